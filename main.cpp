@@ -1,0 +1,2 @@
+// Process entry of the calculator.
+int main() { return 0; }

@@ -1,0 +1,102 @@
+// The services that the PC's DOS and BIOS gave the calculator, as one
+// interface. The console and runtime modules use nothing else of the
+// machine, so the whole program runs against either back-end: the real
+// terminal (terminal_platform) or the scripted one of the tests
+// (memory_platform).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalendrix {
+
+// One cell of display memory: a code page 437 character and its colours.
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// A keystroke as the PC keyboard delivers it: the character code (0 for a
+// key without one) and the scan code.
+struct Keystroke {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+struct PlatformVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+// Cursor shapes in the BIOS form: start scan line in the high byte, end scan
+// line in the low byte; bit 5 of the start line hides the cursor.
+inline constexpr std::uint16_t kCursorHidden = 0x2707;
+inline constexpr std::uint16_t kCursorUnderline = 0x0707;
+inline constexpr std::uint16_t kCursorBlock = 0x0407;
+
+// What the start-up learns of the memory it runs in.
+struct MemoryReport {
+  bool data_area_reaches_stack = true;  // else "Out of memory" at start-up
+  bool text_storage_ready = true;       // else error 7
+  bool stack_room_for_main = true;      // else "Out of stack space"
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Video. Rows and columns count from 0 here; the text screen counts
+  // from 1. Width() and Height() do not change during a run.
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual Cell GetCell(int row, int column) const = 0;
+  virtual void PutCell(int row, int column, Cell cell) = 0;
+  // Moves the rectangle's rows up by `lines`, blanking the freed rows with
+  // `attribute`; 0 lines (or as many as the rectangle holds) blanks it all.
+  virtual void ScrollUp(int top, int left, int bottom, int right, int lines,
+                        std::uint8_t attribute) = 0;
+  // The hardware cursor: its position, and its shape (kCursorHidden hides it).
+  virtual void SetCursorPosition(int row, int column) = 0;
+  virtual int CursorRow() const = 0;
+  virtual int CursorColumn() const = 0;
+  virtual void SetCursorShape(std::uint16_t shape) = 0;
+  virtual std::uint16_t CursorShape() const = 0;
+  virtual void SetBorder(std::uint8_t colour) = 0;
+  // Sounds the console's bell.
+  virtual void Bell() = 0;
+
+  // --- Keyboard (the console, whatever standard input is).
+  // True when a keystroke can be taken without waiting.
+  virtual bool KeyWaiting() = 0;
+  // Takes the next keystroke, waiting for one. The display is brought up to
+  // date before any wait.
+  virtual Keystroke ReadKey() = 0;
+  // Waits until a keystroke is waiting, without taking it.
+  virtual void WaitForKey() = 0;
+  virtual void DiscardTypeAhead() = 0;
+
+  // --- DOS-like services.
+  virtual PlatformVersion Version() const = 0;
+  virtual bool StdinIsConsole() const = 0;
+  virtual bool StdoutIsConsole() const = 0;
+  // The next byte of redirected standard input; nothing at its end.
+  virtual std::optional<std::uint8_t> ReadStdinByte() = 0;
+  virtual void WriteStdout(std::string_view bytes) = 0;
+  // The environment entries, "NAME=value", in their order.
+  virtual std::vector<std::string> Environment() const = 0;
+  virtual bool BreakChecking() const = 0;
+  virtual void SetBreakChecking(bool on) = 0;
+  virtual MemoryReport Memory() const = 0;
+  // The short pause of the key wait after a failure.
+  virtual void Pause() = 0;
+  // Brings the real display up to date with display memory and flushes
+  // standard output; called before waits and at the end of the run.
+  virtual void Update() = 0;
+};
+
+}  // namespace kalendrix
