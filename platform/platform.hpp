@@ -46,6 +46,14 @@ struct MemoryReport {
   bool stack_room_for_main = true;      // else "Out of stack space"
 };
 
+// The end of the process, thrown up to main, which gives the terminal back
+// and exits with the status (or with none, for the silent end of a too old
+// platform, which the port reports as 0 too but tells apart).
+struct ProcessEnd {
+  int status = 0;
+  bool status_set = true;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -1,0 +1,113 @@
+// A platform held entirely in memory, for tests: scripted keystrokes and
+// standard input bytes, inspectable cells, cursor and captured output.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace kalendrix {
+
+// Thrown when the program waits for a keystroke that the script does not
+// hold: the test has seen all it wanted.
+struct ScriptExhausted {};
+
+class MemoryPlatform : public Platform {
+ public:
+  explicit MemoryPlatform(int width = 80, int height = 25);
+
+  // --- Set-up by the test.
+  // Keystrokes that are typed ahead now.
+  void TypeKeys(const std::vector<Keystroke>& keys);
+  // Character keys for each byte of `text` (scan code 0).
+  void TypeText(std::string_view text);
+  // Keystrokes typed later: they become waiting only once the program has
+  // waited for a key with nothing typed ahead (or paused).
+  void TypeLater(const std::vector<Keystroke>& keys);
+  void TypeTextLater(std::string_view text);
+  void SetStdin(std::string bytes, bool is_console = false);
+  void SetStdoutRedirected(bool redirected) { stdout_console_ = !redirected; }
+  void SetVersion(PlatformVersion version) { version_ = version; }
+  void SetEnvironment(std::vector<std::string> entries) {
+    environment_ = std::move(entries);
+  }
+  void SetMemory(MemoryReport report) { memory_ = report; }
+
+  // --- Inspection by the test.
+  // The characters of a row (from 1), trailing blanks kept.
+  std::string RowText(int row) const;
+  const std::string& stdout_bytes() const { return stdout_; }
+  int bells() const { return bells_; }
+  int pauses() const { return pauses_; }
+  int updates() const { return updates_; }
+  int border() const { return border_; }
+  std::size_t keys_waiting() const;
+
+  // --- Platform.
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  Cell GetCell(int row, int column) const override;
+  void PutCell(int row, int column, Cell cell) override;
+  void ScrollUp(int top, int left, int bottom, int right, int lines,
+                std::uint8_t attribute) override;
+  void SetCursorPosition(int row, int column) override;
+  int CursorRow() const override { return cursor_row_; }
+  int CursorColumn() const override { return cursor_column_; }
+  void SetCursorShape(std::uint16_t shape) override { cursor_shape_ = shape; }
+  std::uint16_t CursorShape() const override { return cursor_shape_; }
+  void SetBorder(std::uint8_t colour) override { border_ = colour; }
+  void Bell() override { ++bells_; }
+  bool KeyWaiting() override;
+  Keystroke ReadKey() override;
+  void WaitForKey() override;
+  void DiscardTypeAhead() override;
+  PlatformVersion Version() const override { return version_; }
+  bool StdinIsConsole() const override { return stdin_console_; }
+  bool StdoutIsConsole() const override { return stdout_console_; }
+  std::optional<std::uint8_t> ReadStdinByte() override;
+  void WriteStdout(std::string_view bytes) override { stdout_.append(bytes); }
+  std::vector<std::string> Environment() const override { return environment_; }
+  bool BreakChecking() const override { return break_checking_; }
+  void SetBreakChecking(bool on) override { break_checking_ = on; }
+  MemoryReport Memory() const override { return memory_; }
+  void Pause() override;
+  void Update() override { ++updates_; }
+
+  // What the cursor shows: its row and column from 1, and its shape.
+  int cursor_row() const { return cursor_row_ + 1; }
+  int cursor_column() const { return cursor_column_ + 1; }
+
+ private:
+  // Brings the next batch of later keystrokes into the type-ahead.
+  bool AdvanceTime();
+
+  int width_;
+  int height_;
+  std::vector<Cell> cells_;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  std::uint16_t cursor_shape_ = kCursorUnderline;
+  int border_ = 0;
+  int bells_ = 0;
+  int pauses_ = 0;
+  int updates_ = 0;
+  std::deque<Keystroke> type_ahead_;
+  std::deque<std::vector<Keystroke>> later_;
+  std::string stdin_;
+  std::size_t stdin_position_ = 0;
+  bool stdin_console_ = true;
+  bool stdout_console_ = true;
+  std::string stdout_;
+  PlatformVersion version_{6, 22};
+  std::vector<std::string> environment_;
+  bool break_checking_ = true;
+  MemoryReport memory_;
+};
+
+// Shorthands for scripted keystrokes.
+Keystroke CharKey(std::uint8_t character);
+Keystroke ExtendedKey(std::uint8_t scan);
+
+}  // namespace kalendrix

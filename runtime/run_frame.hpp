@@ -1,0 +1,80 @@
+// The run-time frame around the main routine: the redirection flags, the
+// pending end code, the in-line error handler of the date entry, and every
+// end of the run (the normal end, the break key, the fatal error report).
+// Each end unwinds to main by throwing ProcessEnd.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.hpp"
+#include "runtime/messages.hpp"
+
+namespace kalendrix {
+
+class TextScreen;
+
+// The point of the main routine that called the failing step, as the fatal
+// report prints it: base and offset in hexadecimal.
+struct CallSite {
+  std::uint16_t base = 0;
+  std::uint16_t offset = 0;
+  friend bool operator==(const CallSite&, const CallSite&) = default;
+};
+
+// Thrown by FatalError while the in-line handler is set: the date entry
+// catches it and reports the error in line.
+struct InlineError {
+  MessageCode code;
+};
+
+class RunFrame : public ErrorRaiser {
+ public:
+  explicit RunFrame(Platform& platform) : platform_(platform) {}
+
+  Platform& platform() { return platform_; }
+
+  // Set once at start from the platform's device information.
+  void SetRedirection(bool input_redirected, bool output_redirected);
+  bool input_redirected() const { return input_redirected_; }
+  bool output_redirected() const { return output_redirected_; }
+
+  // Switches the platform's break checking off, keeping its setting to give
+  // back at the end.
+  void SwitchBreakCheckingOff();
+
+  // The screen whose state the end of the run puts back.
+  void AttachScreen(TextScreen* screen) { screen_ = screen; }
+
+  // The main routine names each step before it calls it.
+  void SetCallSite(CallSite site) { call_site_ = site; }
+  CallSite call_site() const { return call_site_; }
+
+  MessageCode pending_code() const { return pending_code_; }
+
+  // While set, the next raised error goes to the date entry as an
+  // InlineError instead of the report.
+  void SetInlineErrorHandler(bool set) { inline_handler_ = set; }
+  bool inline_error_handler() const { return inline_handler_; }
+
+  [[noreturn]] void FatalError(MessageCode code) override;
+  [[noreturn]] void EndProgram();
+  [[noreturn]] void BreakProgram();
+  [[noreturn]] void FinishRun();
+
+ private:
+  void ReturnKeyWait();
+  // A line end by the console driver, tracked by the text screen.
+  void ConsoleLineEnd();
+
+  Platform& platform_;
+  TextScreen* screen_ = nullptr;
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  bool break_checking_changed_ = false;
+  bool saved_break_check_ = false;
+  CallSite call_site_;
+  MessageCode pending_code_ = 0;
+  bool inline_handler_ = false;
+};
+
+}  // namespace kalendrix
