@@ -37,8 +37,7 @@ inline constexpr std::string_view kModuleName = "QUORVANT";
 
 // A code whose high byte is 0 stands for the numbered error of its low byte.
 constexpr MessageCode NormalizeMessageCode(MessageCode code) {
-  return (code & 0xFF00) == 0 ? static_cast<MessageCode>(0x1000 | code)
-                              : code;
+  return (code & 0xFF00) == 0 ? static_cast<MessageCode>(0x1000 | code) : code;
 }
 
 // The catalogue text of `code` (first matching entry); empty when the

@@ -1,0 +1,82 @@
+#include "console/key_reply.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kalendrix {
+namespace {
+
+// Keys without a character code that give a two-byte text; every other one
+// is dropped.
+bool IsReportedScanCode(std::uint8_t scan) {
+  return scan == 3 || (scan >= 15 && scan <= 25) ||
+         (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
+         (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
+         scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+}
+
+// The enhanced keyboard marks its separate keys with these codes.
+constexpr std::uint8_t kExtendedMarker = 224;
+constexpr std::uint8_t kExtendedMarkerAlt = 240;
+
+}  // namespace
+
+KeyText UpperCase(std::string_view text) {
+  KeyText upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return upper;
+}
+
+int CompareTexts(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool TextEquals(std::string_view a, std::string_view b) {
+  return CompareTexts(a, b) == 0;
+}
+
+
+KeyText KeyReply::PollKey() {
+  Platform& platform = frame_.platform();
+  if (frame_.input_redirected()) {
+    const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
+    if (!byte) frame_.EndProgram();
+    return KeyText(1, static_cast<char>(*byte));
+  }
+  while (platform.KeyWaiting()) {
+    Keystroke key = platform.ReadKey();
+    if (key.character == 0 && key.scan == 0) continue;  // Ctrl-Break
+    if (key.character == kExtendedMarker ||
+        key.character == kExtendedMarkerAlt) {
+      key.character = 0;
+    }
+    if (key.character != 0) return KeyText(1, static_cast<char>(key.character));
+    if (IsReportedScanCode(key.scan)) {
+      return KeyText{'\0', static_cast<char>(key.scan)};
+    }
+  }
+  return {};
+}
+
+ReplyChoice KeyReply::WaitReplyKey() {
+  // The port waits for the keyboard instead of polling in a busy loop; the
+  // keys and their results are the same.
+  for (key_ = PollKey(); key_.empty(); key_ = PollKey()) {
+    frame_.platform().WaitForKey();
+  }
+  upper_key_ = UpperCase(key_);
+  if (TextEquals(upper_key_, "N")) return ReplyChoice::Next;
+  if (TextEquals(upper_key_, "E")) return ReplyChoice::Exit;
+  return ReplyChoice::Other;
+}
+
+}  // namespace kalendrix
