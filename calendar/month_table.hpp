@@ -1,0 +1,32 @@
+// The calendar as the calculator knows it: the lengths of the months of a
+// common year and the every-fourth-year leap rule, with no century rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kalendrix {
+
+// Entry 0 holds 0; entries 1..12 the month lengths of a common year.
+// February is always 28: the day count adds the leap day where it falls.
+using MonthLengths = std::array<std::int16_t, 13>;
+
+// Fills entries 1..12 by reading the twelve items of the stored month text
+// in order, each as a signed 16-bit integer. Entry 0 is set to 0, the value
+// it holds from the start of the run anyway.
+void FillMonthLengths(MonthLengths& lengths);
+
+// L[m]: the entry for month number `month`. The index is the low 16 bits of
+// `month` read as a signed 16-bit number. A month outside 0..12 has no entry
+// in the table and reads 0, as month 0 does. The entry is sign-extended.
+std::int32_t MonthLength(const MonthLengths& lengths, std::int32_t month);
+
+// True when the truncating remainder of `year` by 4 is 0, so 0, -4 and 1900
+// are leap years and -7 is not.
+bool IsLeapYear(std::int32_t year);
+
+// The same rule on a 16-bit year, in the form the leap-year tail of the day
+// count uses: the year divided by 4 in floating point equals its floor.
+bool IsLeapYear16(std::int16_t year);
+
+}  // namespace kalendrix

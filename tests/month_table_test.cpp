@@ -1,0 +1,85 @@
+#include "calendar/month_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+namespace kalendrix {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(MonthTableTest, FillGivesTheCommonYear) {
+  MonthLengths lengths;
+  lengths.fill(-99);
+  FillMonthLengths(lengths);
+  const MonthLengths expected = {0,  31, 28, 31, 30, 31, 30,
+                                 31, 31, 30, 31, 30, 31};
+  EXPECT_EQ(lengths, expected);
+  EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), 0), 365);
+}
+
+TEST(MonthTableTest, MonthLengthLooksUpTheLow16BitsAndReadsZeroOutside) {
+  MonthLengths lengths{};
+  FillMonthLengths(lengths);
+  struct Case {
+    std::int32_t month;
+    std::int32_t length;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {1, 31},
+      {2, 28},
+      {4, 30},
+      {12, 31},
+      {13, 0},
+      {-1, 0},
+      {32767, 0},
+      {-32768, 0},
+      {65536, 0},
+      {65537, 31},
+      {65536 + 2, 28},
+      {-65536 + 12, 31},
+      {kMin, 0},
+      {kMin + 2, 28},
+      {kMax, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MonthLength(lengths, c.month), c.length) << "month " << c.month;
+  }
+}
+
+TEST(MonthTableTest, MonthLengthSignExtendsTheEntry) {
+  MonthLengths lengths{};
+  lengths[5] = -3;
+  EXPECT_EQ(MonthLength(lengths, 5), -3);
+}
+
+TEST(MonthTableTest, LeapYearHasNoCenturyRuleAndTruncatesNegatives) {
+  struct Case {
+    std::int32_t year;
+    bool leap;
+  };
+  const Case cases[] = {
+      {2000, true},  {1900, true},  {2100, true},  {4, true},
+      {0, true},     {-4, true},    {-8, true},    {kMin, true},
+      {1999, false}, {2001, false}, {-7, false},   {-1, false},
+      {-2, false},   {2002, false}, {kMax, false}, {kMax - 3, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsLeapYear(c.year), c.leap) << "year " << c.year;
+  }
+}
+
+TEST(MonthTableTest, SixteenBitFormAgreesForEvery16BitYear) {
+  for (std::int32_t year = -32768; year <= 32767; ++year) {
+    ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)), IsLeapYear(year))
+        << "year " << year;
+  }
+}
+
+}  // namespace
+}  // namespace kalendrix
