@@ -1,0 +1,203 @@
+#include "console/print.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_platform.hpp"
+
+namespace kalendrix {
+namespace {
+
+using enum PrintSeparator;
+
+struct Raised {};
+class ThrowingRaiser : public ErrorRaiser {
+ public:
+  [[noreturn]] void FatalError(MessageCode) override { throw Raised{}; }
+};
+
+class PrintTest : public ::testing::Test {
+ protected:
+  PrintTest() {
+    screen.SetColours(15, 1, 0);
+    screen.ClearScreen();
+    screen.SetTextViewport(12, 24);
+  }
+  // Puts the cursor at `column` of row 12, column 81 being the pending wrap
+  // after a full row.
+  void CursorAt(int column) {
+    screen.ClearScreen(2);
+    if (column == 81) {
+      for (int i = 0; i < 80; ++i) screen.PutChar('x');
+    } else {
+      screen.PlaceCursor(12, column);
+    }
+  }
+  std::string Row(int row) { return platform.RowText(row); }
+  static std::string From(int column, std::string_view text) {
+    std::string row(static_cast<std::size_t>(column - 1), ' ');
+    row += text;
+    row.resize(80, ' ');
+    return row;
+  }
+
+  MemoryPlatform platform;
+  ThrowingRaiser raiser;
+  TextScreen screen{platform, raiser, false};
+  Printer printer{screen, platform, false};
+};
+
+TEST_F(PrintTest, NextZoneFromEveryColumn) {
+  for (int column = 1; column <= 81; ++column) {
+    CursorAt(column);
+    printer.PrintText("", NextZone);
+    int row = 12, expected = 1;
+    if (column <= 56) {
+      expected = (column - 1) / 14 * 14 + 15;
+    } else {
+      row = 13;
+    }
+    EXPECT_EQ(screen.cursor_row(), row) << "from column " << column;
+    EXPECT_EQ(screen.cursor_column(), expected) << "from column " << column;
+  }
+}
+
+TEST_F(PrintTest, NextZoneWritesSpaces) {
+  CursorAt(56);
+  printer.PrintText("", NextZone);
+  EXPECT_EQ(screen.cursor_column(), 57);
+  CursorAt(1);
+  printer.PrintText("", NextZone);
+  printer.PrintText("", NextZone);
+  EXPECT_EQ(screen.cursor_column(), 29);
+  EXPECT_EQ(Row(12), std::string(80, ' '));
+}
+
+TEST_F(PrintTest, ItemThatDoesNotFitMovesWhole) {
+  CursorAt(78);
+  printer.PrintLong(5, Adjoin);
+  EXPECT_EQ(Row(12), From(78, " 5 "));
+  EXPECT_EQ(screen.cursor_column(), 81);
+  CursorAt(79);
+  printer.PrintLong(5, Adjoin);
+  EXPECT_EQ(Row(12), From(1, ""));
+  EXPECT_EQ(Row(13), From(1, " 5 "));
+  EXPECT_EQ(screen.cursor_column(), 4);
+}
+
+TEST_F(PrintTest, AfterColumnEightyTheNextItemStartsOnTheNextRow) {
+  CursorAt(81);
+  printer.PrintText("y", Adjoin);
+  EXPECT_EQ(Row(13), From(1, "y"));
+  CursorAt(81);
+  printer.PrintText("", Adjoin);
+  EXPECT_EQ(screen.cursor_row(), 12) << "the empty text never moves";
+  printer.PrintText("", EndLine);
+  EXPECT_EQ(screen.cursor_row(), 13) << "one line end, not two";
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST_F(PrintTest, LongTextWrapsThroughThePendingMove) {
+  const std::string text(100, 'z');
+  CursorAt(30);
+  printer.PrintText(text, Adjoin);
+  EXPECT_EQ(Row(12), From(1, ""));
+  EXPECT_EQ(Row(13), std::string(80, 'z'));
+  EXPECT_EQ(Row(14), From(1, std::string(20, 'z')));
+  CursorAt(1);
+  printer.PrintText(text, Adjoin);
+  EXPECT_EQ(Row(12), std::string(80, 'z'));
+  EXPECT_EQ(Row(13), From(1, std::string(20, 'z')));
+}
+
+TEST_F(PrintTest, WorkedLines) {
+  CursorAt(1);
+  printer.PrintText("", NextZone);
+  printer.PrintText("Starting Date :  ", Adjoin);
+  EXPECT_EQ(screen.cursor_column(), 32);
+
+  struct Case {
+    std::int32_t days;
+    double years;
+    std::int32_t hours;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {30, 0.082, 720, "Total Time = 30 Days = .082 Years = 720 Hours"},
+      {-1, -0.003, -24, "Total Time =-1 Days =-.003 Years =-24 Hours"},
+  };
+  for (const Case& c : cases) {
+    CursorAt(1);
+    printer.PrintText("", NextZone);
+    printer.PrintText("Total Time =", Adjoin);
+    printer.PrintLong(c.days, Adjoin);
+    printer.PrintText("Days =", Adjoin);
+    printer.PrintDouble(c.years, Adjoin);
+    printer.PrintText("Years =", Adjoin);
+    printer.PrintLong(c.hours, Adjoin);
+    printer.PrintText("Hours", EndLine);
+    EXPECT_EQ(Row(12), From(15, c.shown));
+    EXPECT_EQ(screen.cursor_row(), 13);
+    EXPECT_EQ(screen.cursor_column(), 1);
+  }
+}
+
+TEST_F(PrintTest, WideFiguresPushTheLastWordWholeToTheNextRow) {
+  CursorAt(1);
+  printer.PrintText("", NextZone);
+  printer.PrintText("Total Time =", Adjoin);
+  printer.PrintLong(-2147483647, Adjoin);
+  printer.PrintText("Days =", Adjoin);
+  printer.PrintDouble(-5879489.125, Adjoin);
+  printer.PrintText("Years =", Adjoin);
+  printer.PrintLong(-2147483624, Adjoin);
+  printer.PrintText("Hours", EndLine);
+  EXPECT_EQ(Row(12), From(15,
+                          "Total Time =-2147483647 Days =-5879489.125 Years "
+                          "=-2147483624 "));
+  EXPECT_EQ(Row(13), From(1, "Hours"));
+}
+
+TEST(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
+  MemoryPlatform platform;
+  platform.SetStdoutRedirected(true);
+  ThrowingRaiser raiser;
+  TextScreen screen(platform, raiser, true);
+  Printer printer(screen, platform, true);
+  printer.PrintText("", NextZone);
+  printer.PrintText("Total Time =", Adjoin);
+  printer.PrintLong(30, EndLine);
+  EXPECT_EQ(platform.stdout_bytes(),
+            std::string(14, ' ') + "Total Time = 30 \r\n");
+  EXPECT_EQ(printer.column(), 1);
+
+  // Nothing wraps; past column 81 even the empty text begins with a line end.
+  std::string long_text(90, 'w');
+  printer.PrintText(long_text, Adjoin);
+  EXPECT_EQ(printer.column(), 91);
+  printer.PrintText("", Adjoin);
+  EXPECT_EQ(printer.column(), 1);
+  printer.PrintText(long_text, NextZone);
+  EXPECT_EQ(platform.stdout_bytes(), std::string(14, ' ') +
+                                         "Total Time = 30 \r\n" + long_text +
+                                         "\r\n" + long_text + "\r\n");
+  // The screen is untouched.
+  EXPECT_EQ(platform.GetCell(0, 0).character, ' ');
+  EXPECT_EQ(platform.GetCell(0, 0).attribute, 0x07);
+}
+
+TEST(PrintRedirected, BellLeavesTheCountAsItIs) {
+  MemoryPlatform platform;
+  platform.SetStdoutRedirected(true);
+  ThrowingRaiser raiser;
+  TextScreen screen(platform, raiser, true);
+  Printer printer(screen, platform, true);
+  printer.PrintText("ab", Adjoin);
+  screen.SoundBell();
+  EXPECT_EQ(printer.column(), 3);
+  EXPECT_EQ(platform.stdout_bytes(), "ab\a");
+}
+
+}  // namespace
+}  // namespace kalendrix
