@@ -1,0 +1,89 @@
+#include "runtime/run.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "console/dialogue.hpp"
+#include "console/entry.hpp"
+#include "console/key_reply.hpp"
+#include "console/line_editor.hpp"
+#include "console/print.hpp"
+#include "console/text_screen.hpp"
+#include "runtime/run_frame.hpp"
+
+namespace kalendrix {
+namespace {
+
+constexpr std::string_view kNo87 = "NO87=";
+constexpr PlatformVersion kRequiredVersion{2, 10};
+
+// Start-up failures that are reported with a location arise before the main
+// routine has called anything; they name the points of the start-up code.
+constexpr CallSite kStartupSite{0x0A4C, 0x0000};
+constexpr CallSite kTextStorageSite{0x0A4C, 0x0006};
+constexpr CallSite kMainEntrySite{0x0A4C, 0x000B};
+
+// The first environment entry that begins with "NO87=" switches the
+// coprocessor off; its value, without leading spaces, is echoed.
+void EchoNo87(Platform& platform) {
+  for (const std::string& entry : platform.Environment()) {
+    if (!entry.starts_with(kNo87)) continue;
+    std::string_view value(entry);
+    value.remove_prefix(kNo87.size());
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (!value.empty()) {
+      platform.WriteStdout(value);
+      platform.WriteStdout("\r\n");
+    }
+    return;
+  }
+}
+
+bool Below(PlatformVersion version, PlatformVersion required) {
+  return version.major < required.major ||
+         (version.major == required.major && version.minor < required.minor);
+}
+
+}  // namespace
+
+void StartRun(Platform& platform) {
+  const PlatformVersion version = platform.Version();
+  if (version.major < 2) throw ProcessEnd{0, false};
+
+  RunFrame frame(platform);
+  frame.SetCallSite(kStartupSite);
+  EchoNo87(platform);
+  if (Below(version, kRequiredVersion)) {
+    frame.FatalError(message::kRequiresDos210);
+  }
+  const MemoryReport memory = platform.Memory();
+  if (!memory.data_area_reaches_stack) {
+    frame.FatalError(message::kStartupOutOfMemory);
+  }
+  frame.SetRedirection(!platform.StdinIsConsole(), !platform.StdoutIsConsole());
+  frame.SwitchBreakCheckingOff();
+
+  TextScreen screen(platform, frame, frame.output_redirected());
+  frame.AttachScreen(&screen);
+  frame.SetCallSite(kTextStorageSite);
+  if (!memory.text_storage_ready) frame.FatalError(message::kOutOfMemory);
+  frame.SetCallSite(kMainEntrySite);
+  if (!memory.stack_room_for_main) frame.FatalError(message::kOutOfStackSpace);
+
+  Printer printer(screen, platform, frame.output_redirected());
+  LineEditor editor(screen, frame);
+  DateEntry entry(printer, screen, editor, frame);
+  KeyReply reply(frame);
+  Dialogue dialogue(screen, printer, entry, reply, frame);
+  dialogue.Run();
+}
+
+ProcessEnd RunProgram(Platform& platform) {
+  try {
+    StartRun(platform);
+  } catch (const ProcessEnd& end) {
+    return end;
+  }
+}
+
+}  // namespace kalendrix
