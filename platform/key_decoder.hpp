@@ -1,0 +1,69 @@
+// Turns the bytes a terminal sends for the keys into the keystrokes of the
+// PC keyboard: (character code, scan code) pairs as the BIOS delivers them.
+// It knows the key sequences of xterm and its kin, VT220, rxvt, the Linux
+// console and the CSI-u and modifyOtherKeys forms, the Esc prefix that stands
+// for Alt, and UTF-8 characters, which become code page 437 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace kalendrix {
+
+class KeyDecoder {
+ public:
+  // The longest key sequence held while waiting for its end. A sequence
+  // that grows beyond it is dropped, and so is the rest of it as it arrives.
+  static constexpr std::size_t kMaxHeldBytes = 64;
+  // Decoded keystrokes waiting to be taken; further keys are dropped, as
+  // by a full keyboard buffer.
+  static constexpr std::size_t kMaxQueuedKeys = 65536;
+
+  // erase_byte: the terminal's erase character (termios VERASE, usually
+  // 0x7F), which is the Backspace key. A disabled one (0), or one that
+  // could not be Backspace (Esc, Enter, a printable character), is ignored.
+  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F);
+
+  // Bytes as read from the terminal, split anywhere.
+  void Feed(std::string_view bytes);
+  // A decoded keystroke is ready.
+  bool HasKey() const { return !keys_.empty(); }
+  // The oldest decoded keystroke. Precondition: HasKey().
+  Keystroke TakeKey();
+  // The number of keystrokes ready.
+  std::size_t KeyCount() const { return keys_.size(); }
+
+  // True when bytes are held that may still become a longer key: a lone Esc,
+  // an unfinished CSI or SS3 sequence, an unfinished UTF-8 character. The
+  // caller waits a short time (about 30 ms) for more bytes and calls
+  // Timeout() if none came.
+  bool Incomplete() const { return !held_.empty() || discarding_; }
+  // No more bytes came: a held lone Esc becomes the Esc key, Esc with '[' or
+  // 'O' becomes Alt with that key, and an unfinished sequence or character
+  // is dropped whole.
+  void Timeout();
+
+  // Forgets the keystrokes ready and the bytes held (the type-ahead).
+  void Clear();
+
+ private:
+  // Decodes the complete keys at the start of `data` and returns the number
+  // of bytes used; with `at_end`, no more bytes will follow, so all are used.
+  std::size_t Decode(std::string_view data, bool at_end);
+  void Push(Keystroke key);
+
+  std::uint8_t erase_byte_;
+  // The start of a key whose end has not arrived yet.
+  std::string held_;
+  // Inside a sequence that outgrew kMaxHeldBytes: its bytes are skipped up
+  // to and including its final byte.
+  bool discarding_ = false;
+  std::deque<Keystroke> keys_;
+};
+
+}  // namespace kalendrix
