@@ -1,0 +1,144 @@
+// The cost of one number text, with the C library's own conversion of the
+// same values to sixteen significant digits alongside for scale.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "console/number_text.hpp"
+
+namespace kalendrix {
+namespace {
+
+constexpr std::size_t kValues = 4096;
+
+// Year figures as the dialogue prints them: thousandths of spans of up to
+// a few thousand years.
+std::vector<double> YearFigures() {
+  std::mt19937_64 random(1);
+  std::vector<double> values(kValues);
+  for (double& v : values) {
+    auto k = static_cast<std::int64_t>(random() % 12000000) - 6000000;
+    v = static_cast<double>(k) / 1000.0;
+  }
+  return values;
+}
+
+// Finite doubles of every magnitude.
+std::vector<double> AnyDoubles() {
+  std::mt19937_64 random(2);
+  std::vector<double> values;
+  while (values.size() < kValues) {
+    std::uint64_t bits = random();
+    if (((bits >> 52) & 0x7FF) == 0x7FF) continue;
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  return values;
+}
+
+const std::vector<double>& Values(int set) {
+  static const std::vector<double> years = YearFigures();
+  static const std::vector<double> any = AnyDoubles();
+  return set == 0 ? years : any;
+}
+
+void BM_FormatDouble(benchmark::State& state) {
+  const std::vector<double>& values = Values(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = FormatDouble(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_FormatDouble)->ArgName("any")->Arg(0)->Arg(1);
+
+void BM_SnprintfDouble(benchmark::State& state) {
+  const std::vector<double>& values = Values(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  char buffer[40];
+  for (auto _ : state) {
+    std::snprintf(buffer, sizeof buffer, "%.16e", values[i++ % kValues]);
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_SnprintfDouble)->ArgName("any")->Arg(0)->Arg(1);
+
+// Year figures as singles, and finite singles of every magnitude.
+const std::vector<float>& Singles(int set) {
+  static const std::vector<float> years = [] {
+    std::vector<float> values;
+    for (double v : Values(0)) values.push_back(static_cast<float>(v));
+    return values;
+  }();
+  static const std::vector<float> any = [] {
+    std::mt19937 random(4);
+    std::vector<float> values;
+    while (values.size() < kValues) {
+      std::uint32_t bits = static_cast<std::uint32_t>(random());
+      if (((bits >> 23) & 0xFF) == 0xFF) continue;
+      float v = 0;
+      std::memcpy(&v, &bits, sizeof v);
+      values.push_back(v);
+    }
+    return values;
+  }();
+  return set == 0 ? years : any;
+}
+
+void BM_FormatSingle(benchmark::State& state) {
+  const std::vector<float>& values = Singles(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = FormatSingle(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_FormatSingle)->ArgName("any")->Arg(0)->Arg(1);
+
+void BM_SnprintfSingle(benchmark::State& state) {
+  const std::vector<float>& values = Singles(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  char buffer[40];
+  for (auto _ : state) {
+    std::snprintf(buffer, sizeof buffer, "%.16e",
+                  static_cast<double>(values[i++ % kValues]));
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_SnprintfSingle)->ArgName("any")->Arg(0)->Arg(1);
+
+void BM_FormatLong(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::vector<std::int32_t> values(kValues);
+  for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = FormatLong(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_FormatLong);
+
+void BM_SnprintfLong(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::vector<std::int32_t> values(kValues);
+  for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
+  std::size_t i = 0;
+  char buffer[40];
+  for (auto _ : state) {
+    std::snprintf(buffer, sizeof buffer, "%.16e",
+                  static_cast<double>(values[i++ % kValues]));
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_SnprintfLong);
+
+}  // namespace
+}  // namespace kalendrix
+
+BENCHMARK_MAIN();

@@ -1,0 +1,229 @@
+#include "console/number_text.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/extended.hpp"
+
+namespace kalendrix {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr int kSingleDigits = 7;
+constexpr int kDoubleDigits = 16;
+constexpr std::uint64_t kTenToThe16 = 10000000000000000;
+
+// The bias that the digit method adds to the scaled value before cutting
+// off its digits, in units of 2^-64.
+constexpr std::uint64_t kDigitBias = 922;
+
+// The text of a value that is not a number or is infinite; the dialogue
+// never prints one, so these only need to say plainly what they are.
+std::string SpecialText(bool negative, bool infinite) {
+  if (!infinite) return " NaN";
+  return negative ? "-Inf" : " Inf";
+}
+
+// Writes the decimal digits of `value`, `count` of them with leading zeros,
+// ending just before `end`.
+void PutDigits(std::uint64_t value, int count, char* end) {
+  for (int i = 0; i < count; ++i) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// The text of a nonzero value from its significant digits: `digits` holds
+// `max_digits` of them (the first nonzero), `exponent` is P with the value
+// close to 0.d1d2... * 10^P.
+std::string Compose(bool negative, std::uint64_t digits, int max_digits,
+                    int exponent, char exponent_letter) {
+  std::array<char, 20> figures{};
+  PutDigits(digits, max_digits, figures.data() + max_digits);
+  int n = max_digits;
+  while (n > 1 && figures[n - 1] == '0') --n;
+
+  // Longest text: sign, point, 15 zeros and 16 digits for a double.
+  std::array<char, 40> text{};
+  char* out = text.data();
+  *out++ = negative ? '-' : ' ';
+  int last_place = exponent - n;  // the last digit stands at 10^last_place
+  if (exponent <= max_digits && last_place >= -max_digits) {
+    if (exponent <= 0) {
+      *out++ = '.';
+      for (int i = 0; i < -exponent; ++i) *out++ = '0';
+      for (int i = 0; i < n; ++i) *out++ = figures[i];
+    } else if (exponent < n) {
+      for (int i = 0; i < exponent; ++i) *out++ = figures[i];
+      *out++ = '.';
+      for (int i = exponent; i < n; ++i) *out++ = figures[i];
+    } else {
+      for (int i = 0; i < n; ++i) *out++ = figures[i];
+      for (int i = n; i < exponent; ++i) *out++ = '0';
+    }
+  } else {
+    *out++ = figures[0];
+    if (n > 1) {
+      *out++ = '.';
+      for (int i = 1; i < n; ++i) *out++ = figures[i];
+    }
+    *out++ = exponent_letter;
+    int power = exponent - 1;
+    *out++ = power < 0 ? '-' : '+';
+    int magnitude = power < 0 ? -power : power;
+    int width = magnitude >= 100 ? 3 : 2;
+    PutDigits(static_cast<std::uint64_t>(magnitude), width, out + width);
+    out += width;
+  }
+  return std::string(text.data(), out);
+}
+
+// The first eight significant digits of a positive finite float, cut off,
+// with P for which the value is 0.d1d2...d8... * 10^P.
+struct EightDigits {
+  std::uint32_t digits = 0;
+  int exponent = 0;
+};
+
+EightDigits FirstEightDigits(float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  auto field = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint32_t mantissa = bits & 0x7FFFFF;
+  if (field != 0) mantissa |= 0x800000;
+  // v = mantissa * 2^power
+  int power = (field != 0 ? field : 1) - 150;
+
+  // The integer part as a 128-bit value (the largest float is below
+  // 2^128) and the fraction as a 160-bit fixed point number in 32-bit
+  // limbs, most significant first (the least float is 2^-149).
+  Uint128 whole = 0;
+  std::array<std::uint32_t, 5> fraction{};
+  if (power >= 0) {
+    whole = Uint128{mantissa} << power;
+  } else {
+    int shift = -power;
+    if (shift < 32) whole = mantissa >> shift;
+    std::uint64_t part =
+        shift < 32 ? (mantissa & ((std::uint32_t{1} << shift) - 1)) : mantissa;
+    // part * 2^(160 - shift): place it in the limbs.
+    int position = 160 - shift;  // bit index of part's lowest bit
+    for (int bit = 0; bit < 24; ++bit) {
+      if (((part >> bit) & 1) == 0) continue;
+      int index = position + bit;
+      fraction[4 - index / 32] |= std::uint32_t{1} << (index % 32);
+    }
+  }
+
+  EightDigits result;
+  int count = 0;
+  if (whole != 0) {
+    std::array<char, 40> figures{};
+    int length = 0;
+    for (Uint128 w = whole; w != 0; w /= 10) {
+      figures[length++] = static_cast<char>(w % 10);
+    }
+    result.exponent = length;
+    for (; count < 8 && count < length; ++count) {
+      result.digits = result.digits * 10 +
+                      static_cast<std::uint32_t>(figures[length - 1 - count]);
+    }
+  }
+  // Fraction digits: each multiplication by ten carries the next digit out
+  // of the top limb.
+  while (count < 8) {
+    std::uint64_t carry = 0;
+    for (int i = 4; i >= 0; --i) {
+      std::uint64_t t = std::uint64_t{fraction[i]} * 10 + carry;
+      fraction[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    auto digit = static_cast<std::uint32_t>(carry);
+    if (count == 0 && digit == 0 && whole == 0) {
+      --result.exponent;  // a leading zero of a value below 0.1
+      continue;
+    }
+    result.digits = result.digits * 10 + digit;
+    ++count;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string FormatLong(std::int32_t v) {
+  std::array<char, 12> text{};
+  char* end = text.data() + text.size();
+  char* out = end;
+  std::int64_t value = v;
+  std::uint64_t magnitude =
+      static_cast<std::uint64_t>(value < 0 ? -value : value);
+  do {
+    *--out = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--out = v < 0 ? '-' : ' ';
+  return std::string(out, end);
+}
+
+std::string FormatSingle(float v) {
+  if (std::isnan(v)) return SpecialText(false, false);
+  bool negative = std::signbit(v);
+  if (std::isinf(v)) return SpecialText(negative, true);
+  if (v == 0) return " 0";
+  EightDigits eight = FirstEightDigits(std::fabs(v));
+  // Rounding to seven digits, halfway away from zero, needs only the eighth.
+  std::uint32_t digits = eight.digits / 10;
+  int exponent = eight.exponent;
+  if (eight.digits % 10 >= 5) ++digits;
+  if (digits == 10000000) {
+    digits = 1000000;
+    ++exponent;
+  }
+  return Compose(negative, digits, kSingleDigits, exponent, 'E');
+}
+
+DoubleDigits SixteenDigits(double v) {
+  Extended a = ExtendedFromDouble(v);
+  a.negative = false;
+  std::int64_t b = a.exponent;
+  std::int64_t t = static_cast<std::int64_t>(a.mantissa >> 56);
+  // An estimate of the decimal exponent from the binary exponent and the top
+  // eight bits, never too large, and too small by at most one.
+  std::int64_t numerator = 19728 * b + 77 * (b / 256) + 154 * t - 323162868;
+  std::int64_t e =
+      numerator >= 0 ? numerator / 65536 : -((-numerator + 65535) / 65536);
+  Extended f = ScaleByPowerOfTen(a, static_cast<int>(-e));
+  // F >= 1 - 922 * 2^-64 (the mantissa 2^64 - 922 at exponent 16382): one
+  // more place.
+  if (f.exponent > 16382 ||
+      (f.exponent == 16382 &&
+       f.mantissa >= ~std::uint64_t{0} - kDigitBias + 1)) {
+    f = Multiply(f, NearestPowerOfTen(-1));
+    ++e;
+  }
+  // F now lies in [0.0625, 1), exponents 16379 to 16382; as a fixed point
+  // number with 128 fractional bits it is the mantissa shifted left by 61 to
+  // 64 places, and adding the bias there is exact.
+  Uint128 g = Uint128{f.mantissa} << (f.exponent - 16318);
+  g += Uint128{kDigitBias} << 64;
+  // floor(G * 10^16), from the 192-bit product.
+  Uint128 high = (g >> 64) * kTenToThe16;
+  Uint128 low = static_cast<std::uint64_t>(g) * Uint128{kTenToThe16};
+  auto digits = static_cast<std::uint64_t>((high + (low >> 64)) >> 64);
+  return DoubleDigits{digits, static_cast<int>(e)};
+}
+
+std::string FormatDouble(double v) {
+  if (std::isnan(v)) return SpecialText(false, false);
+  bool negative = std::signbit(v);
+  if (std::isinf(v)) return SpecialText(negative, true);
+  if (v == 0) return " 0";
+  DoubleDigits sixteen = SixteenDigits(v);
+  return Compose(negative, sixteen.digits, kDoubleDigits, sixteen.exponent,
+                 'D');
+}
+
+}  // namespace kalendrix
