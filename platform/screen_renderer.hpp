@@ -1,0 +1,141 @@
+// Turns display memory into the bytes that make a terminal show it: the
+// shortest cursor moves, colour changes only where the attribute changes,
+// erases for runs of blanks, code page 437 glyphs as UTF-8, and the cursor's
+// visibility and shape. It keeps a shadow copy of what the terminal shows, so
+// each update sends only what changed; it never touches a terminal itself.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace kalendrix {
+
+enum class ColourMode {
+  kSixteen,    // SGR 30-37, 90-97 and 40-47
+  kTrueColour  // the exact CGA palette as 24-bit SGR
+};
+
+struct RendererOptions {
+  ColourMode colours = ColourMode::kSixteen;
+  // The terminal fills erased cells with the current background colour, so a
+  // run of blanks may be drawn with ECH, EL or ED.
+  bool background_colour_erase = true;
+  // A line feed moves straight down (no output processing adds a CR to it).
+  bool bare_line_feed = false;
+  // The Linux console's own cursor shape sequence (CSI ? n c) instead of
+  // DECSCUSR, which that console does not know.
+  bool linux_cursor_shapes = false;
+};
+
+// Cursor styles in DECSCUSR numbering.
+inline constexpr int kCursorStyleDefault = 0;
+inline constexpr int kCursorStyleBlinkingBlock = 1;
+inline constexpr int kCursorStyleBlinkingUnderline = 3;
+
+// The terminal cursor style standing for a visible BIOS cursor shape: a
+// cursor whose start line lies in the lower part of the cell is an
+// underline, any taller one a block.
+int CursorStyleOf(std::uint16_t shape);
+
+// What the cursor should look like after an update. Rows and columns count
+// from 0.
+struct CursorRequest {
+  int row = 0;
+  int column = 0;
+  // False while the program has never placed the cursor: it is then left
+  // wherever the terminal has it.
+  bool placed = true;
+  bool visible = false;
+  int style = kCursorStyleDefault;
+};
+
+class ScreenRenderer {
+ public:
+  // `width` x `height` cells of display memory, shown on a terminal of the
+  // same size until SetTerminalSize says otherwise.
+  ScreenRenderer(int width, int height, RendererOptions options = {});
+
+  // The terminal's size now. Cells beyond it are not drawn.
+  void SetTerminalSize(int columns, int rows);
+
+  // Nothing is known of what the terminal shows: every written cell is drawn
+  // again at the next update, and the cursor position and colours are set
+  // afresh. The cursor's visibility and shape are kept: a clear or other
+  // output leaves them.
+  void ForgetScreen();
+
+  // The cursor was given back to the terminal meanwhile (shown, in the
+  // terminal's own shape), as on a stop of the process.
+  void CursorGivenBack();
+
+  // Appends to `out` what brings the terminal from its shadow to `cells`
+  // (row-major, width x height) and to the cursor asked for. Cells whose
+  // `written` entry is 0 were never written by the program and are left as
+  // the terminal has them. The shadow then holds the new state.
+  void Render(std::span<const Cell> cells,
+              std::span<const std::uint8_t> written,
+              const CursorRequest& cursor, std::string& out);
+
+  // Appends SGR 0 when the renderer has set any colours, so that what the
+  // terminal writes next has its own default colours again.
+  void ResetColours(std::string& out);
+
+  // The bytes of a cursor style in the form this terminal understands.
+  void AppendCursorStyle(int style, std::string& out) const;
+
+  int terminal_columns() const { return terminal_columns_; }
+  int terminal_rows() const { return terminal_rows_; }
+
+ private:
+  // What the terminal is known to show in a cell.
+  struct ShadowCell {
+    Cell cell;
+    bool known = false;
+  };
+
+  bool NeedsDraw(std::size_t index) const;
+  static bool IsBlank(const Cell& cell);
+  // Moves the terminal cursor to (row, column), the shortest way.
+  void MoveTo(int row, int column, std::string& out);
+  void SetAttribute(std::uint8_t attribute, std::string& out);
+  // The first column from which row `row` up to the visible right edge holds
+  // only written blanks of the attribute of its last visible cell; the
+  // visible width when it ends in anything else.
+  int BlankTailStart(int row) const;
+  // The index in terminal order (row * visible width + column) from which
+  // the visible screen to its end holds only written blanks of one
+  // attribute; -1 when there is no such tail.
+  long BlankScreenTailStart() const;
+  void Remember(int row, int from_column, int to_column);
+  void AppendGlyph(std::uint8_t character, std::string& out);
+
+  int width_;
+  int height_;
+  RendererOptions options_;
+  int terminal_columns_;
+  int terminal_rows_;
+  std::vector<ShadowCell> shadow_;
+  // The cells being drawn during Render.
+  std::span<const Cell> cells_;
+  std::span<const std::uint8_t> written_;
+
+  // The terminal's cursor and colours as far as they are known.
+  bool position_known_ = false;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  bool attribute_known_ = false;
+  std::uint8_t attribute_ = 0;
+  bool colours_set_ = false;
+  // -1 unknown, 0 hidden, 1 shown. A program starts with the cursor shown.
+  int cursor_visible_ = 1;
+  // -1 unknown; else the DECSCUSR style shown. The terminal's own default at
+  // start.
+  int cursor_style_ = kCursorStyleDefault;
+};
+
+}  // namespace kalendrix

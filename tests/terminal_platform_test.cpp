@@ -1,0 +1,310 @@
+#include "platform/terminal_platform.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace kalendrix {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+char kTerm[] = "TERM=xterm-256color";
+char kHome[] = "HOME=/nonexistent";
+char* kEnvironment[] = {kTerm, kHome, nullptr};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Everything the terminal has been sent, until it stays quiet for a while.
+std::string Drain(int master, int quiet_ms = 50) {
+  std::string bytes;
+  for (;;) {
+    pollfd fd = {master, POLLIN, 0};
+    if (poll(&fd, 1, quiet_ms) <= 0) return bytes;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void Type(int master, std::string_view keys) {
+  ASSERT_EQ(write(master, keys.data(), keys.size()),
+            static_cast<ssize_t>(keys.size()));
+}
+
+bool Contains(const std::string& haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+class TerminalPlatformTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+  termios Modes() const {
+    termios modes;
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
+
+TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
+  {
+    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    EXPECT_EQ(platform.Width(), 80);
+    EXPECT_EQ(platform.Height(), 25);
+    EXPECT_TRUE(platform.StdinIsConsole());
+    EXPECT_TRUE(platform.StdoutIsConsole());
+    const termios raw = Modes();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    // Break checking stands for the terminal's signals as found at start.
+    EXPECT_TRUE(platform.BreakChecking());
+    platform.SetBreakChecking(false);
+    EXPECT_FALSE(platform.BreakChecking());
+    EXPECT_EQ(Drain(master_), "\x1b[>4;1m");
+
+    platform.Restore();
+    EXPECT_TRUE(SameModes(Modes(), before_));
+    EXPECT_EQ(Drain(master_), "\x1b[>4m");
+    platform.Restore();
+  }
+  // Nor does the destructor give anything back twice.
+  EXPECT_EQ(Drain(master_), "");
+  EXPECT_TRUE(SameModes(Modes(), before_));
+}
+
+TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
+  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  Drain(master_);
+  // Nothing written, nothing drawn.
+  platform.Update();
+  EXPECT_EQ(Drain(master_), "");
+
+  platform.SetCursorShape(kCursorHidden);
+  for (int column = 0; column < 80; ++column) {
+    platform.PutCell(11, column, Cell{' ', 0x1F});
+  }
+  platform.PutCell(11, 0, Cell{'?', 0x1F});
+  platform.Bell();
+  platform.Update();
+  EXPECT_EQ(Drain(master_), "\a\x1b[?25l\x1b[12H\x1b[0;97;44m?\x1b[K");
+
+  platform.SetCursorPosition(11, 2);
+  platform.SetCursorShape(kCursorUnderline);
+  platform.Update();
+  EXPECT_EQ(Drain(master_), " \x1b[3 q\x1b[?25h") << "a blank written through";
+  platform.Update();
+  EXPECT_EQ(Drain(master_), "");
+
+  // Typing a character: the glyph, and the terminal's cursor moves itself.
+  platform.PutCell(11, 2, Cell{'1', 0x1F});
+  platform.SetCursorPosition(11, 3);
+  platform.Update();
+  EXPECT_EQ(Drain(master_), "1");
+
+  platform.SetCursorShape(kCursorBlock);
+  platform.Update();
+  EXPECT_EQ(Drain(master_), "\x1b[1 q");
+
+  platform.Restore();
+  EXPECT_EQ(Drain(master_), "\x1b[0 q\x1b[0m\x1b[>4m");
+}
+
+TEST_F(TerminalPlatformTest, TrueColourWhenTheTerminalSaysSo) {
+  char colour_term[] = "COLORTERM=truecolor";
+  char* environment[] = {kTerm, colour_term, nullptr};
+  TerminalPlatform platform(slave_, slave_, environment);
+  Drain(master_);
+  platform.PutCell(0, 0, Cell{'A', 0x1F});
+  platform.Update();
+  EXPECT_TRUE(Contains(Drain(master_), "38;2;255;255;255;48;2;0;0;170m"));
+}
+
+TEST_F(TerminalPlatformTest, AResizeRedrawsDisplayMemoryCutToTheNewSize) {
+  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  platform.SetCursorShape(kCursorHidden);
+  platform.PutCell(2, 14, Cell{'K', 0x1F});
+  platform.PutCell(2, 60, Cell{'Z', 0x1F});
+  platform.Update();
+  Drain(master_);
+
+  winsize size = {};
+  size.ws_row = 20;
+  size.ws_col = 40;
+  ioctl(master_, TIOCSWINSZ, &size);
+  kill(getpid(), SIGWINCH);
+  // The redraw comes at the next wait, which the resize wakes.
+  std::thread typist([this] {
+    std::this_thread::sleep_for(milliseconds(100));
+    Type(master_, "a");
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(platform.ReadKey(), (Keystroke{'a', 0x1E}));
+  typist.join();
+  EXPECT_GE(Clock::now() - start, milliseconds(80));
+  const std::string redraw = Drain(master_);
+  EXPECT_TRUE(Contains(redraw, "\x1b[2J")) << redraw;
+  EXPECT_TRUE(Contains(redraw, "K")) << redraw;
+  EXPECT_FALSE(Contains(redraw, "Z")) << "column 61 is off the terminal";
+  EXPECT_EQ(platform.Width(), 80);
+  EXPECT_EQ(platform.Height(), 25);
+}
+
+TEST_F(TerminalPlatformTest, KeysAreDecodedAndKeptInOrder) {
+  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  Type(master_, "\x1b[A");
+  EXPECT_EQ(platform.ReadKey(), (Keystroke{0, 72}));
+
+  // A paste: many keys, each waiting after the one before.
+  Type(master_, "1,31\r");
+  std::this_thread::sleep_for(milliseconds(20));
+  std::string typed;
+  while (platform.KeyWaiting())
+    typed.push_back(char(platform.ReadKey().character));
+  EXPECT_EQ(typed, "1,31\r");
+
+  // Keys typed ahead and then thrown away.
+  Type(master_, "xyz");
+  std::this_thread::sleep_for(milliseconds(20));
+  platform.DiscardTypeAhead();
+  EXPECT_FALSE(platform.KeyWaiting());
+}
+
+TEST_F(TerminalPlatformTest, ALoneEscIsTheEscKeyAfterAShortWait) {
+  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  Type(master_, "\x1b");
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(platform.ReadKey(), (Keystroke{27, 1}));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(25));
+  EXPECT_LT(waited, milliseconds(500));
+}
+
+TEST_F(TerminalPlatformTest, AGoneTerminalEndsTheRun) {
+  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  close(master_);
+  master_ = -1;
+  EXPECT_THROW(platform.ReadKey(), ProcessEnd);
+}
+
+TEST_F(TerminalPlatformTest, RedirectedInputIsReadInBlocksAfterAnUpdate) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  TerminalPlatform platform(input[0], slave_, kEnvironment);
+  EXPECT_FALSE(platform.StdinIsConsole());
+  EXPECT_TRUE(platform.StdoutIsConsole());
+  EXPECT_FALSE(platform.has_keyboard());
+  // The display only stops echoing: Ctrl-C still interrupts.
+  const termios quiet = Modes();
+  EXPECT_EQ(quiet.c_lflag & ECHO, 0u);
+  EXPECT_NE(quiet.c_lflag & ISIG, 0u);
+  EXPECT_NE(quiet.c_lflag & ICANON, 0u);
+
+  platform.PutCell(0, 0, Cell{'Q', 0x1F});
+  std::string seen_before_input;
+  std::thread feeder([&] {
+    // What the terminal shows while the program waits for its input.
+    seen_before_input = Drain(master_, 100);
+    ASSERT_EQ(write(input[1], "xy", 2), 2);
+    close(input[1]);
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('x'));
+  EXPECT_GE(Clock::now() - start, milliseconds(80)) << "the read waited";
+  feeder.join();
+  EXPECT_TRUE(Contains(seen_before_input, "Q")) << seen_before_input;
+  EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('y'));
+  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
+  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
+  EXPECT_THROW(platform.ReadKey(), ProcessEnd) << "there is no keyboard";
+
+  platform.Restore();
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  close(input[0]);
+}
+
+TEST_F(TerminalPlatformTest,
+       WithoutTerminalsOutputIsBufferedAndAClosedPipeEnds) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const int null_input = open("/dev/null", O_RDONLY);
+  TerminalPlatform platform(null_input, output[1], kEnvironment);
+  EXPECT_FALSE(platform.has_display());
+  EXPECT_EQ(platform.Width(), 80);
+  EXPECT_EQ(platform.Height(), 25);
+  platform.WriteStdout("Total Time\r\n");
+  EXPECT_EQ(Drain(output[0], 10), "") << "held until a flush";
+  platform.Update();
+  EXPECT_EQ(Drain(output[0], 10), "Total Time\r\n");
+  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
+
+  // The reader goes away: the run ends cleanly, without SIGPIPE.
+  close(output[0]);
+  platform.WriteStdout("more");
+  EXPECT_THROW(platform.Update(), ProcessEnd);
+  platform.Restore();
+  close(output[1]);
+  close(null_input);
+}
+
+TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    platform.SetCursorShape(kCursorHidden);
+    platform.PutCell(5, 5, Cell{'S', 0x1F});
+    platform.SetCursorPosition(6, 0);
+    platform.Update();
+    [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
+    for (;;) pause();
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(Modes().c_lflag & ICANON, 0u) << "raw while the child runs";
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  const std::string shown = Drain(master_);
+  EXPECT_TRUE(Contains(shown, "\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b[>4m"))
+      << shown;
+  close(ready[0]);
+  close(ready[1]);
+}
+
+}  // namespace
+}  // namespace kalendrix
