@@ -1,2 +1,51 @@
-// Process entry of the calculator.
-int main() { return 0; }
+// Process entry of the calculator: answers --help and --version, ignores
+// every other argument, runs the program on the terminal and gives the
+// terminal back whichever way the run ends.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "platform/terminal_platform.hpp"
+#include "runtime/run.hpp"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: kalendrix [--help] [--version]\n"
+    "\n"
+    "Counts the days between two dates and shows the span in days, years and\n"
+    "hours, with a hint for the weekday of the starting date.\n"
+    "\n"
+    "Type each date as  month, day, year  (for example 1,31,2000) and press\n"
+    "Enter. After the result, press N for the next computation or E to exit.\n"
+    "\n"
+    "With standard input or output redirected it works as a batch tool:\n"
+    "  printf '1,31,2000\\r3,1,2000\\rE' | kalendrix\n"
+    "\n"
+    "Other arguments are ignored.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("kalendrix %s\n", KALENDRIX_VERSION);
+      return 0;
+    }
+  }
+  kalendrix::TerminalPlatform platform;
+  try {
+    const kalendrix::ProcessEnd end = kalendrix::RunProgram(platform);
+    platform.Restore();
+    return end.status;
+  } catch (...) {
+    // Even a failure of the port itself leaves the terminal as it was.
+    platform.Restore();
+    std::fputs("kalendrix: internal error\n", stderr);
+    return 70;
+  }
+}

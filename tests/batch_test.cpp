@@ -1,0 +1,123 @@
+// The built calculator as a batch tool: both streams redirected. Its output
+// must be byte for byte what the same run gives in-process, whatever point
+// the input ends at, so no byte is lost at any end of the run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/memory_platform.hpp"
+#include "runtime/run.hpp"
+
+namespace kalendrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BatchResult {
+  int status = -1;
+  std::string output;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kalendrix-batch-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs the binary with standard input from `input` and standard output to
+  // a file.
+  BatchResult RunBinary(const std::string& input) {
+    const fs::path in = dir_ / "in", out = dir_ / "out";
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = std::string("env -u NO87 ") + KALENDRIX_BINARY +
+                                " < " + in.string() + " > " + out.string();
+    const int raw = std::system(command.c_str());
+    BatchResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.output = ReadFile(out);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+BatchResult RunInProcess(const std::string& input) {
+  MemoryPlatform platform;
+  platform.SetStdin(input);
+  platform.SetStdoutRedirected(true);
+  const ProcessEnd end = RunProgram(platform);
+  return {end.status, platform.stdout_bytes()};
+}
+
+const std::string kSession = "1,31,2000\r3,1,2000\rN2,29,2000\r3,1,2000\rE";
+
+TEST_F(BatchTest, FullSessionOfTwoComputations) {
+  const BatchResult result = RunBinary(kSession);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, RunInProcess(kSession).output);
+  EXPECT_NE(result.output.find("Total Time = 30 Days = .082 Years = 720 Hours"),
+            std::string::npos);
+  EXPECT_NE(result.output.find("Total Time = 1 Days = .003 Years = 24 Hours"),
+            std::string::npos);
+}
+
+TEST_F(BatchTest, InputEndingAtEveryBytePosition) {
+  for (std::size_t length = 0; length <= kSession.size(); ++length) {
+    const std::string input = kSession.substr(0, length);
+    const BatchResult binary = RunBinary(input);
+    const BatchResult expected = RunInProcess(input);
+    EXPECT_EQ(binary.status, 0) << length;
+    EXPECT_EQ(binary.output, expected.output)
+        << "input of " << length << " bytes";
+    const bool in_entry =
+        expected.output.find("Input past end of file in module QUORVANT") !=
+        std::string::npos;
+    // The input ends inside a date entry unless it ends right at a reply.
+    const bool at_reply = length == 19 || length == 39 || length == 40;
+    EXPECT_EQ(in_entry, !at_reply) << length;
+  }
+}
+
+TEST_F(BatchTest, TenMegabyteLineWithoutLineEnd) {
+  const std::string input(10 * 1024 * 1024, '1');
+  const BatchResult result = RunBinary(input);
+  EXPECT_EQ(result.status, 0);
+  const std::string tail =
+      "\r\nInput past end of file in module QUORVANT at address 0A4C:0145\r\n";
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+}
+
+TEST_F(BatchTest, RandomBytesEndNormally) {
+  std::mt19937 random(20261223);
+  for (int run = 0; run < 20; ++run) {
+    std::string input(static_cast<std::size_t>(random() % 4000), '\0');
+    for (char& c : input) c = static_cast<char>(random());
+    const BatchResult binary = RunBinary(input);
+    EXPECT_EQ(binary.status, 0) << run;
+    EXPECT_EQ(binary.output, RunInProcess(input).output) << run;
+  }
+}
+
+}  // namespace
+}  // namespace kalendrix
