@@ -135,8 +135,20 @@ class Pane {
   // The calculator's process id: the child of the pane's shell.
   int ProgramPid() {
     const std::string shell = Display("#{pane_pid}");
-    const std::string child = Shell("pgrep -P " + shell + " kalendrix");
-    return child.empty() ? 0 : std::stoi(child);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string stat = ReadFile(entry.path() / "stat");
+      // pid (name) state ppid ...
+      const std::size_t name_end = stat.rfind(')');
+      if (name_end == std::string::npos ||
+          stat.find("(kalendrix)") == std::string::npos) {
+        continue;
+      }
+      std::stringstream rest(stat.substr(name_end + 1));
+      std::string state, parent;
+      rest >> state >> parent;
+      if (parent == shell) return std::stoi(entry.path().filename().string());
+    }
+    return 0;
   }
   std::string Output() { return ReadFile(dir_ / "output"); }
   // Waits until the program has drawn everything it had to draw.
