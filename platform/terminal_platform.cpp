@@ -630,21 +630,19 @@ void TerminalPlatform::TimeOutHeldKey() {
 
 bool TerminalPlatform::KeyWaiting() {
   if (decoder_.HasKey()) return true;
-  if (keyboard_fd_ < 0) {
-    Update();
-    return false;
-  }
+  if (keyboard_fd_ < 0) return false;
   if (WaitReadable(keyboard_fd_, 0) == Wake::kInput) ReadKeyboard();
   TimeOutHeldKey();
   if (decoder_.HasKey()) {
     idle_polls_ = 0;
     return true;
   }
-  // Nothing yet: whoever asks is about to wait, so the screen is brought up
-  // to date now.
-  Update();
+  // Nothing yet. A single look (the line editor gathering typed keys)
+  // changes nothing on the terminal; asking again and again is waiting, so
+  // the screen is brought up to date and each look may wait a little.
   if (idle_polls_ < 2) ++idle_polls_;
   if (idle_polls_ > 1) {
+    Update();
     int wait = kIdlePollMs;
     const int held = HeldKeyWaitMs();
     if (held >= 0) wait = std::min(wait, held);
