@@ -1,0 +1,39 @@
+#!/bin/sh
+# Start-up to the first full screen, and peak memory, of the calculator on
+# an 80x25 pseudo-terminal, against a minimal raw-mode program that draws
+# one such screen.
+#
+#   bench/startup/run.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR holds the built kalendrix (default: build); RUNS per program
+# (default: 200). The helpers are compiled into BUILD_DIR/bench-startup.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+runs=${2:-200}
+program="$build/kalendrix"
+out="$build/bench-startup"
+cxx=${CXX:-c++}
+[ -x "$program" ] || { echo "no $program: build the project first" >&2; exit 1; }
+mkdir -p "$out"
+$cxx -std=c++20 -O2 -o "$out/minimal_screen" "$here/minimal_screen.cpp"
+$cxx -std=c++20 -O2 -o "$out/startup_timer" "$here/startup_timer.cpp" -lutil
+
+# Both programs end their first screen by showing the underline cursor.
+marker=$(printf '\033[3 q')
+set -- $("$out/startup_timer" "$out/minimal_screen" "$marker" "$runs")
+base_median=$1 base_best=$2 base_rss=$3
+set -- $("$out/startup_timer" "$program" "$marker" "$runs")
+median=$1 best=$2
+# Peak memory over whole runs: one computation, then E.
+set -- $("$out/startup_timer" "$program" "$marker" 20 "$(printf '1,31,2000\r3,1,2000\re')")
+rss=$3
+
+echo "first full screen, median of $runs runs (fastest):"
+echo "  minimal raw-mode program  ${base_median} ms (${base_best} ms)"
+echo "  kalendrix                 ${median} ms (${best} ms)"
+awk -v a="$median" -v b="$base_median" \
+  'BEGIN { printf "  ratio                     %.2f (target below 1.5)\n", a / b }'
+echo "peak resident memory (ru_maxrss):"
+echo "  minimal raw-mode program  ${base_rss} KiB"
+echo "  kalendrix, one computation ${rss} KiB"
