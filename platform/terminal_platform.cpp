@@ -178,6 +178,19 @@ void OnResize(int) {
   errno = saved_errno;
 }
 
+// Takes the terminal again after a stop: its modes, the keyboard's extended
+// mode, and a redraw at the next wait.
+void ResumeTerminal() {
+  if (!g_active.load()) return;
+  ApplyActiveModes();
+  if (g_shared.extended_keys && g_shared.display_fd >= 0) {
+    WriteSafe(g_shared.display_fd, kExtendedKeysOn.data(),
+              kExtendedKeysOn.size());
+  }
+  g_shared.continued = 1;
+  Wake();
+}
+
 void OnStop(int);
 
 void InstallStopHandler() {
@@ -201,22 +214,17 @@ void OnStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Continued: the continue handler has taken the terminal again.
+  // Continued, or never stopped: the system discards the stop of a process
+  // whose group has no parent in the session to continue it.
   InstallStopHandler();
+  ResumeTerminal();
   errno = saved_errno;
 }
 
+// Also after a stop that could not be caught (SIGSTOP).
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (g_active.load()) {
-    ApplyActiveModes();
-    if (g_shared.extended_keys && g_shared.display_fd >= 0) {
-      WriteSafe(g_shared.display_fd, kExtendedKeysOn.data(),
-                kExtendedKeysOn.size());
-    }
-    g_shared.continued = 1;
-    Wake();
-  }
+  ResumeTerminal();
   errno = saved_errno;
 }
 
@@ -278,9 +286,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   stdout_buffer_.reserve(kStdoutBlock);
   frame_.reserve(16 * 1024);
   InstallSignalHandlers();
-  if (keyboard_fd_ >= 0 && SameTerminal(keyboard_fd_, display_fd_)) {
+  if (keyboard_fd_ >= 0 && SameTerminal(keyboard_fd_, display_fd_) &&
+      EnvironmentValue("TERM") != "linux") {
     // Keys with modifiers (Ctrl-Enter, Alt-digits and the like) are sent in
-    // a form that can be told from the plain key.
+    // a form that can be told from the plain key. The Linux console has no
+    // such mode, and older ones would take the request for colours.
     extended_keys_sent_ = true;
     g_shared.extended_keys = true;
     WriteAll(display_fd_, kExtendedKeysOn);

@@ -306,5 +306,48 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   close(ready[1]);
 }
 
+TEST_F(TerminalPlatformTest, AStopGivesTheTerminalBackUntilContinued) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A group of its own, whose parent can continue it.
+    setpgid(0, 0);
+    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    platform.SetCursorShape(kCursorHidden);
+    platform.PutCell(0, 0, Cell{'S', 0x1F});
+    platform.Update();
+    [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
+    // Waits for keys; the return from the stop redraws the screen.
+    platform.ReadKey();
+    platform.Restore();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  Drain(master_);
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(SameModes(Modes(), before_)) << "given back while stopped";
+  EXPECT_TRUE(Contains(Drain(master_), "\x1b[?25h"));
+
+  kill(child, SIGCONT);
+  const std::string again = Drain(master_, 200);
+  EXPECT_EQ(Modes().c_lflag & ICANON, 0u) << "raw again";
+  EXPECT_TRUE(Contains(again, "\x1b[>4;1m")) << again;
+  EXPECT_TRUE(Contains(again, "\x1b[2J")) << again;
+  EXPECT_TRUE(Contains(again, "\x1b[?25l")) << "hidden again: " << again;
+  EXPECT_TRUE(Contains(again, "S")) << again;
+  Type(master_, "q");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  close(ready[0]);
+  close(ready[1]);
+}
+
 }  // namespace
 }  // namespace kalendrix
