@@ -1,10 +1,13 @@
 # The two set-up commands: `make run` and `make test`.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
+# How long each fuzz target runs within `make test`, in seconds.
+FUZZ_SECONDS ?= 15
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-plain test-sanitize bench fuzz install format clean
+.PHONY: all run test test-plain test-sanitize test-fuzz bench install format clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -13,7 +16,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize
+test: test-plain test-sanitize test-fuzz
 
 test-plain:
 	cmake -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=ON
@@ -24,6 +27,12 @@ test-sanitize:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DKALENDRIX_TESTS=ON -DKALENDRIX_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets need clang; each runs for FUZZ_SECONDS from its seeds.
+test-fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=OFF -DKALENDRIX_FUZZ=ON -DKALENDRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=ON
@@ -36,4 +45,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench
