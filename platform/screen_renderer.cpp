@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/cp437.hpp"
+#include "platform/decimal_digits.hpp"
 
 namespace kalendrix {
 namespace {
@@ -35,15 +36,7 @@ class Sequence {
   void Add(std::string_view text) {
     for (const char c : text) Add(c);
   }
-  void AddNumber(int n) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    while (count > 0) Add(digits[--count]);
-  }
+  void AddNumber(int n) { Add(DecimalDigits(n).view()); }
   // A CSI sequence with one parameter, which is left out when it is 1 (the
   // default of the cursor moves).
   void AddMove(int n, char final) {
@@ -66,13 +59,7 @@ class Sequence {
 };
 
 void AppendNumber(int n, std::string& out) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) out.push_back(digits[--count]);
+  out.append(DecimalDigits(n).view());
 }
 
 int DigitCount(int n) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/decimal_digits.hpp"
+
 namespace kalendrix {
 namespace {
 
@@ -76,13 +78,7 @@ void AppendSafe(char* buffer, std::size_t& size, std::size_t capacity,
 
 void AppendSafeNumber(char* buffer, std::size_t& size, std::size_t capacity,
                       int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0 && size < capacity) buffer[size++] = digits[--count];
+  AppendSafe(buffer, size, capacity, DecimalDigits(n).view());
 }
 
 void WriteSafe(int fd, const char* data, std::size_t size) {
