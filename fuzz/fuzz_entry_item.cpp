@@ -17,20 +17,10 @@
 
 #include "console/entry_item.hpp"
 #include "runtime/messages.hpp"
+#include "tests/throwing_raiser.hpp"
 
 namespace kalendrix {
 namespace {
-
-struct Raised {
-  MessageCode code;
-};
-
-class ThrowingRaiser : public ErrorRaiser {
- public:
-  [[noreturn]] void FatalError(MessageCode code) override {
-    throw Raised{code};
-  }
-};
 
 struct Outcome {
   std::int32_t value = 0;

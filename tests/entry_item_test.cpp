@@ -13,22 +13,10 @@
 
 #include "platform/extended.hpp"
 #include "runtime/messages.hpp"
+#include "tests/throwing_raiser.hpp"
 
 namespace kalendrix {
 namespace {
-
-struct Raised {
-  MessageCode code;
-};
-
-// Stands in for the run-time frame: a raised error unwinds out of the
-// conversion, as the date entry's in-line handler makes it do.
-class ThrowingRaiser : public ErrorRaiser {
- public:
-  [[noreturn]] void FatalError(MessageCode code) override {
-    throw Raised{code};
-  }
-};
 
 // The outcome of one conversion: a value and position, or an error code.
 struct Outcome {

@@ -5,17 +5,12 @@
 #include <string>
 
 #include "platform/memory_platform.hpp"
+#include "tests/throwing_raiser.hpp"
 
 namespace kalendrix {
 namespace {
 
 using enum PrintSeparator;
-
-struct Raised {};
-class ThrowingRaiser : public ErrorRaiser {
- public:
-  [[noreturn]] void FatalError(MessageCode) override { throw Raised{}; }
-};
 
 class PrintTest : public ::testing::Test {
  protected:

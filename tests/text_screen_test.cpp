@@ -6,20 +6,10 @@
 #include <string>
 
 #include "platform/memory_platform.hpp"
+#include "tests/throwing_raiser.hpp"
 
 namespace kalendrix {
 namespace {
-
-struct Raised {
-  MessageCode code;
-};
-
-class ThrowingRaiser : public ErrorRaiser {
- public:
-  [[noreturn]] void FatalError(MessageCode code) override {
-    throw Raised{code};
-  }
-};
 
 constexpr std::uint8_t kWhiteOnBlue = 0x1F;
 
