@@ -404,7 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TerminalSession, ClosedOutputPipeGivesTheTerminalBack) {
   Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " | true");
-  const std::optional<int> status = pane.WaitForEnd();
+  // The reader may still be alive when the title block goes out; the next
+  // output, the typed date written to the pipe, then finds it closed.
+  std::optional<int> status = pane.WaitForEnd(1s);
+  if (!status) {
+    pane.Type("1,1,2000");
+    pane.Keys("Enter");
+    status = pane.WaitForEnd();
+  }
   ASSERT_TRUE(status) << pane.Screen();
   EXPECT_TRUE(pane.SettingsGivenBack());
   EXPECT_TRUE(pane.CursorShown());
