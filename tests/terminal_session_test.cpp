@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -151,8 +152,30 @@ class Pane {
     return 0;
   }
   std::string Output() { return ReadFile(dir_ / "output"); }
-  // Waits until the program has drawn everything it had to draw.
+  // Waits a moment, for checks that something did not happen.
   void Settle() { std::this_thread::sleep_for(150ms); }
+  // Polls until `done` holds or the time is up.
+  template <typename Condition>
+  bool Eventually(Condition done, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  bool WaitForRow(int row, const std::string& text) {
+    return Eventually([&] { return Row(row) == text; });
+  }
+  bool WaitForCursor(int row, int column) {
+    return Eventually([&] { return Cursor() == std::make_pair(row, column); });
+  }
+  bool WaitForCursorShown(bool shown) {
+    return Eventually([&] { return CursorShown() == shown; });
+  }
+  bool WaitForBell() {
+    return Eventually([&] { return Output().find('\a') != std::string::npos; });
+  }
 
  private:
   std::string name_;
@@ -206,19 +229,18 @@ std::string From(int column, const std::string& text) {
 TEST_F(TerminalSession, ComputationWithEditingKeysThenExit) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.WaitFor("Starting Date :  ?"));
-  pane.Settle();
+  EXPECT_TRUE(pane.WaitForCursorShown(true));
+  EXPECT_TRUE(pane.WaitForCursor(12, 34));
   EXPECT_EQ(pane.Row(3), From(15, "      ***   KALENDRIX   ***"));
   EXPECT_EQ(pane.Row(12), From(15, "Starting Date :  ?"));
-  EXPECT_TRUE(pane.CursorShown());
-  EXPECT_EQ(pane.Cursor(), std::make_pair(12, 34));
 
   // "1,3,2000", back five places onto the second comma, insert "1".
   pane.Type("1,3,2000");
   pane.Keys("Left Left Left Left Left IC");
   pane.Type("1");
-  pane.Settle();
-  EXPECT_EQ(pane.Row(12), From(15, "Starting Date :  ? 1,31,2000"));
-  EXPECT_EQ(pane.Cursor(), std::make_pair(12, 38));
+  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForCursor(12, 38));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("Ending Date :    ?"));
 
@@ -228,12 +250,12 @@ TEST_F(TerminalSession, ComputationWithEditingKeysThenExit) {
   pane.Keys("Home DC End BSpace");
   pane.Type("0");
   pane.Keys("C-Left");
-  pane.Settle();
-  EXPECT_EQ(pane.Row(14), From(15, "Ending Date :    ? 3,1,2000"));
-  EXPECT_EQ(pane.Cursor(), std::make_pair(14, 38));
+  EXPECT_TRUE(pane.WaitForRow(14, From(15, "Ending Date :    ? 3,1,2000")))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForCursor(14, 38));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("(N)ext  or  (E)xit  ?"));
-  pane.Settle();
+  EXPECT_TRUE(pane.WaitForCursorShown(false)) << "hidden at the reply";
   EXPECT_EQ(pane.Row(12),
             From(15, " 1 / 31 / 2000    --->    3 / 1 / 2000    :"));
   EXPECT_EQ(pane.Row(14),
@@ -265,14 +287,14 @@ TEST_F(TerminalSession, NextComputationAndKeysThatDoNothingOrRing) {
   pane.Settle();
   EXPECT_EQ(pane.Output().find('\a'), std::string::npos) << "F1 is silent";
   pane.Keys("Up");
-  pane.Settle();
-  EXPECT_NE(pane.Output().find('\a'), std::string::npos) << "Up rings";
+  EXPECT_TRUE(pane.WaitForBell()) << "Up rings";
   pane.Keys("C-t");
-  pane.Settle();
-  EXPECT_EQ(pane.Row(25).substr(0, 74),
-            "1       2       3       4       5       6       7       8       "
-            "9       10");
-  EXPECT_EQ(pane.Cursor(), std::make_pair(12, 37)) << "the cursor stays";
+  EXPECT_TRUE(pane.WaitForRow(
+      25,
+      "1       2       3       4       5       6       7       8       "
+      "9       10"))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForCursor(12, 37)) << "the cursor stays";
   pane.Type(",1999");
   pane.Keys("Enter");
   pane.Type("1,2,2000");
@@ -281,14 +303,11 @@ TEST_F(TerminalSession, NextComputationAndKeysThatDoNothingOrRing) {
   EXPECT_EQ(pane.Row(14),
             From(15, "Total Time = 365 Days = .999 Years = 8760 Hours"));
   pane.Keys("n");
-  ASSERT_TRUE(pane.WaitFor("Starting Date :  ?"));
-  pane.Settle();
+  EXPECT_TRUE(pane.WaitForRow(14, "")) << pane.Screen();
   EXPECT_EQ(pane.Row(12), From(15, "Starting Date :  ?"));
-  EXPECT_EQ(pane.Row(14), "");
   EXPECT_EQ(pane.Row(25).substr(0, 1), "1") << "the labels stay on";
   pane.Keys("C-t");
-  pane.Settle();
-  EXPECT_EQ(pane.Row(25), "");
+  EXPECT_TRUE(pane.WaitForRow(25, "")) << pane.Screen();
 }
 
 TEST_F(TerminalSession, BreakShowsBreakAndWaitsForAKey) {
@@ -324,14 +343,16 @@ TEST_F(TerminalSession, PastedLongLineStaysWithinTheLimit) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.WaitFor("Starting Date :  ?"));
   pane.Type(std::string(300, '7'));
+  const auto sevens = [&] {
+    const std::string screen = pane.Screen();
+    return std::count(screen.begin(), screen.end(), '7');
+  };
+  // Groups of typed-ahead characters are placed while they fit; the first
+  // group refused comes once the line holds at least 240.
+  EXPECT_TRUE(pane.WaitForBell()) << "the full line rings";
+  EXPECT_TRUE(pane.Eventually([&] { return sevens() >= 240; }));
   pane.Settle();
-  const std::string screen = pane.Screen();
-  std::size_t sevens = 0;
-  for (const char c : screen) sevens += c == '7';
-  EXPECT_LE(sevens, 255u);
-  EXPECT_GE(sevens, 240u);
-  EXPECT_NE(pane.Output().find('\a'), std::string::npos)
-      << "the full line rings";
+  EXPECT_LE(sevens(), 255);
   pane.Keys("Escape");
   pane.Type("1,1,2000");
   pane.Keys("Enter");
@@ -347,9 +368,10 @@ TEST_F(TerminalSession, ResizesWhileTypingRedrawTheScreen) {
               std::to_string(20 + i));
   }
   pane.Tmux("resize-window -x 80 -y 25");
-  pane.Settle();
-  EXPECT_EQ(pane.Row(3), From(15, "      ***   KALENDRIX   ***"));
-  EXPECT_EQ(pane.Row(12), From(15, "Starting Date :  ? 1,31"));
+  EXPECT_TRUE(pane.WaitForRow(3, From(15, "      ***   KALENDRIX   ***")))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31")))
+      << pane.Screen();
   pane.Type(",2000");
   pane.Keys("Enter");
   pane.Type("3,1,2000");
