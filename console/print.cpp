@@ -1,10 +1,17 @@
 #include "console/print.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "console/number_text.hpp"
 
 namespace kalendrix {
+namespace {
+
+constexpr std::string_view kZoneSpaces = "              ";
+static_assert(kZoneSpaces.size() == kPrintZoneWidth);
+
+}  // namespace
 
 Printer::Printer(TextScreen& screen, Platform& platform, bool output_redirected)
     : screen_(screen),
@@ -15,9 +22,30 @@ int Printer::column() const {
   return output_redirected_ ? count_ : screen_.cursor_column();
 }
 
+void Printer::Emit(std::string_view bytes) {
+  count_ += static_cast<int>(bytes.size());
+  if (bytes.size() > staged_.size() - staged_size_) {
+    HandOver();
+    if (bytes.size() > staged_.size()) {
+      platform_.WriteStdout(bytes);
+      return;
+    }
+  }
+  std::memcpy(staged_.data() + staged_size_, bytes.data(), bytes.size());
+  staged_size_ += bytes.size();
+}
+
+void Printer::HandOver() {
+  // What one operation wrote goes out in one piece, before anything else
+  // can write to the output.
+  if (staged_size_ == 0) return;
+  platform_.WriteStdout(std::string_view(staged_.data(), staged_size_));
+  staged_size_ = 0;
+}
+
 void Printer::LineEnd() {
   if (output_redirected_) {
-    platform_.WriteStdout("\r\n");
+    Emit("\r\n");
     count_ = 1;
   } else {
     screen_.NewLine();
@@ -29,6 +57,7 @@ void Printer::PutChar(std::uint8_t character) {
     screen_.PutChar(character);
   } else if (character == '\r') {
     LineEnd();
+    HandOver();
   } else {
     WriteRedirected(
         std::string_view(reinterpret_cast<const char*>(&character), 1));
@@ -36,8 +65,8 @@ void Printer::PutChar(std::uint8_t character) {
 }
 
 void Printer::WriteRedirected(std::string_view text) {
-  platform_.WriteStdout(text);
-  count_ += static_cast<int>(text.size());
+  Emit(text);
+  HandOver();
 }
 
 void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
@@ -49,7 +78,7 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   // whole; one that begins in column 1 is written as it is.
   if (length > room && k > 1) LineEnd();
   if (output_redirected_) {
-    WriteRedirected(text);
+    Emit(text);
   } else {
     for (const char c : text) screen_.PutChar(static_cast<std::uint8_t>(c));
   }
@@ -66,7 +95,7 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
       // A zone is entered only when all its columns lie on the line.
       if (next_zone + kPrintZoneWidth - 1 <= width) {
         if (output_redirected_) {
-          WriteRedirected(std::string(static_cast<std::size_t>(spaces), ' '));
+          Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(spaces)));
         } else {
           for (int i = 0; i < spaces; ++i) screen_.PutChar(' ');
         }
@@ -76,6 +105,7 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
       break;
     }
   }
+  HandOver();
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {
@@ -83,15 +113,21 @@ void Printer::PrintText(std::string_view text, PrintSeparator separator) {
 }
 
 void Printer::PrintLong(std::int32_t value, PrintSeparator separator) {
-  PlaceItem(FormatLong(value) + ' ', separator);
+  std::string text = FormatLong(value);
+  text += ' ';
+  PlaceItem(text, separator);
 }
 
 void Printer::PrintSingle(float value, PrintSeparator separator) {
-  PlaceItem(FormatSingle(value) + ' ', separator);
+  std::string text = FormatSingle(value);
+  text += ' ';
+  PlaceItem(text, separator);
 }
 
 void Printer::PrintDouble(double value, PrintSeparator separator) {
-  PlaceItem(FormatDouble(value) + ' ', separator);
+  std::string text = FormatDouble(value);
+  text += ' ';
+  PlaceItem(text, separator);
 }
 
 }  // namespace kalendrix

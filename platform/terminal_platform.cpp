@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -66,6 +67,18 @@ struct SignalShared {
 
 SignalShared g_shared;
 std::atomic<bool> g_active{false};
+
+// Fills `count` cells: the first by hand, the rest by doubling block copies,
+// far cheaper than a store per cell for the rows a clear blanks.
+void FillCells(Cell* cells, std::size_t count, Cell cell) {
+  if (count == 0) return;
+  cells[0] = cell;
+  for (std::size_t done = 1; done < count;) {
+    const std::size_t step = std::min(done, count - done);
+    std::memcpy(cells + done, cells, step * sizeof(Cell));
+    done += step;
+  }
+}
 
 // --- Async-signal-safe pieces.
 
@@ -481,20 +494,28 @@ void TerminalPlatform::ScrollUp(int top, int left, int bottom, int right,
   if (top > bottom || left > right) return;
   const int rows = bottom - top + 1;
   if (lines <= 0 || lines >= rows) lines = rows;
-  const auto span = static_cast<std::ptrdiff_t>(right - left + 1);
-  for (int row = top; row <= bottom; ++row) {
-    const auto target =
-        cells_.begin() + static_cast<std::ptrdiff_t>(Index(row, left));
-    if (row + lines <= bottom) {
-      const auto source = cells_.begin() +
-                          static_cast<std::ptrdiff_t>(Index(row + lines, left));
-      std::copy(source, source + span, target);
-    } else {
-      std::fill(target, target + span, Cell{' ', attribute});
+  const auto span = static_cast<std::size_t>(right - left + 1);
+  const auto moved = static_cast<std::size_t>(rows - lines);
+  if (span == static_cast<std::size_t>(width_)) {
+    // Whole rows lie one after another: one block move for the rows that
+    // stay, one fill for those blanked.
+    Cell* first = &cells_[Index(top, 0)];
+    std::memmove(first, first + lines * width_, moved * span * sizeof(Cell));
+    FillCells(first + moved * span, static_cast<std::size_t>(lines) * span,
+              Cell{' ', attribute});
+    std::memset(&written_[Index(top, 0)], 1,
+                static_cast<std::size_t>(rows) * span);
+  } else {
+    for (int row = top; row <= bottom; ++row) {
+      Cell* target = &cells_[Index(row, left)];
+      if (row + lines <= bottom) {
+        std::memmove(target, &cells_[Index(row + lines, left)],
+                     span * sizeof(Cell));
+      } else {
+        FillCells(target, span, Cell{' ', attribute});
+      }
+      std::memset(&written_[Index(row, left)], 1, span);
     }
-    std::fill_n(
-        written_.begin() + static_cast<std::ptrdiff_t>(Index(row, left)), span,
-        std::uint8_t{1});
   }
   any_written_ = true;
 }
@@ -749,8 +770,8 @@ std::optional<std::uint8_t> TerminalPlatform::ReadStdinByte() {
 
 void TerminalPlatform::WriteStdout(std::string_view bytes) {
   if (stdout_broken_) throw ProcessEnd{0, true};
+  if (bytes.size() > kStdoutBlock - stdout_buffer_.size()) FlushStdout(true);
   stdout_buffer_.append(bytes);
-  if (stdout_buffer_.size() >= kStdoutBlock) FlushStdout(true);
 }
 
 void TerminalPlatform::FlushStdout(bool may_end) {

@@ -182,6 +182,20 @@ TEST(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
   EXPECT_EQ(platform.GetCell(0, 0).attribute, 0x07);
 }
 
+TEST(PrintRedirected, TextsLongerThanAnyBufferGoOutWholeAndInOrder) {
+  MemoryPlatform platform;
+  platform.SetStdoutRedirected(true);
+  ThrowingRaiser raiser;
+  TextScreen screen(platform, raiser, true);
+  Printer printer(screen, platform, true);
+  const std::string text(1500, 'q');
+  printer.PrintText("ab", Adjoin);
+  printer.PrintText(text, NextZone);
+  printer.PrintText("cd", EndLine);
+  EXPECT_EQ(platform.stdout_bytes(), "ab\r\n" + text + "\r\ncd\r\n");
+  EXPECT_EQ(printer.column(), 1);
+}
+
 TEST(PrintRedirected, BellLeavesTheCountAsItIs) {
   MemoryPlatform platform;
   platform.SetStdoutRedirected(true);
