@@ -204,7 +204,7 @@ class TmuxPane {
  public:
   explicit TmuxPane(const std::string& environment) {
     static int count = 0;
-    socket_ = "kalendrix-h3-" + std::to_string(getpid()) + "-" +
+    socket_ = "kalendrix-program-" + std::to_string(getpid()) + "-" +
               std::to_string(count++);
     char pattern[] = "/tmp/kalendrix-tmux-XXXXXX";
     dir_ = mkdtemp(pattern);
