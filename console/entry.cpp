@@ -18,6 +18,34 @@ struct SplitLine {
   std::optional<MessageCode> refusal;
 };
 
+// Splits the text at commas into three items and converts each; the first
+// item that fails decides, and the items after it are not looked at.
+SplitLine ConvertLine(std::string_view text, RunFrame& frame) {
+  SplitLine line;
+  std::size_t position = 0;
+  for (int item = 0; item < kItems; ++item) {
+    frame.SetInlineErrorHandler(true);
+    try {
+      const ConvertedItem converted = ConvertInt32Item(text, position, frame);
+      frame.SetInlineErrorHandler(false);
+      line.values[static_cast<std::size_t>(item)] = converted.value;
+      position = converted.next;
+    } catch (const InlineError& error) {
+      line.refusal = error.code;
+      return line;
+    }
+    // After the first and second item a comma, after the third the end.
+    const bool last = item == kItems - 1;
+    if (!last && position < text.size() && text[position] == ',') {
+      ++position;
+    } else if (!last || position != text.size()) {
+      line.refusal = 0;
+      return line;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 DateEntry::DateEntry(Printer& printer, TextScreen& screen, LineEditor& editor,
@@ -61,28 +89,7 @@ void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
       screen_.PutChar('\r');
     }
 
-    SplitLine line;
-    std::size_t position = 0;
-    for (int item = 0; item < kItems && !line.refusal; ++item) {
-      frame_.SetInlineErrorHandler(true);
-      try {
-        const ConvertedItem converted =
-            ConvertInt32Item(text, position, frame_);
-        frame_.SetInlineErrorHandler(false);
-        line.values[static_cast<std::size_t>(item)] = converted.value;
-        position = converted.next;
-      } catch (const InlineError& error) {
-        line.refusal = error.code;
-        break;
-      }
-      // After the first and second item a comma, after the third the end.
-      if (item < kItems - 1 && position < text.size() &&
-          text[position] == ',') {
-        ++position;
-      } else if (item != kItems - 1 || position != text.size()) {
-        line.refusal = 0;
-      }
-    }
+    const SplitLine line = ConvertLine(text, frame_);
     if (!line.refusal) {
       month = line.values[0];
       day = line.values[1];
