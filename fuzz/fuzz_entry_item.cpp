@@ -17,27 +17,10 @@
 
 #include "console/entry_item.hpp"
 #include "runtime/messages.hpp"
-#include "tests/throwing_raiser.hpp"
+#include "tests/item_outcome.hpp"
 
 namespace kalendrix {
 namespace {
-
-struct Outcome {
-  std::int32_t value = 0;
-  std::size_t next = 0;
-  MessageCode error = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-Outcome Convert(std::string_view text, std::size_t position) {
-  ThrowingRaiser errors;
-  try {
-    const ConvertedItem item = ConvertInt32Item(text, position, errors);
-    return {item.value, item.next, 0};
-  } catch (const Raised& raised) {
-    return {0, 0, raised.code};
-  }
-}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_entry_item: %s\n", what);

@@ -13,35 +13,10 @@
 
 #include "platform/extended.hpp"
 #include "runtime/messages.hpp"
-#include "tests/throwing_raiser.hpp"
+#include "tests/item_outcome.hpp"
 
 namespace kalendrix {
 namespace {
-
-// The outcome of one conversion: a value and position, or an error code.
-struct Outcome {
-  std::int32_t value = 0;
-  std::size_t next = 0;
-  MessageCode error = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-  if (outcome.error != 0) {
-    return out << "error 0x" << std::hex << outcome.error << std::dec;
-  }
-  return out << "value " << outcome.value << " next " << outcome.next;
-}
-
-Outcome Convert(std::string_view text, std::size_t position = 0) {
-  ThrowingRaiser errors;
-  try {
-    const ConvertedItem item = ConvertInt32Item(text, position, errors);
-    return {item.value, item.next, 0};
-  } catch (const Raised& raised) {
-    return {0, 0, raised.code};
-  }
-}
 
 struct Case {
   std::string text;

@@ -206,8 +206,10 @@ class TmuxPane {
     static int count = 0;
     socket_ = "kalendrix-program-" + std::to_string(getpid()) + "-" +
               std::to_string(count++);
-    char pattern[] = "/tmp/kalendrix-tmux-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    // A directory of its own, named like the server.
+    dir_ = fs::temp_directory_path() / socket_;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
     const std::string d = dir_.string();
     const std::string script =
         "while [ ! -e " + d + "/go ]; do sleep 0.02; done; stty -g > " + d +
