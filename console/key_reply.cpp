@@ -44,7 +44,6 @@ bool TextEquals(std::string_view a, std::string_view b) {
   return CompareTexts(a, b) == 0;
 }
 
-
 KeyText KeyReply::PollKey() {
   Platform& platform = frame_.platform();
   if (frame_.input_redirected()) {

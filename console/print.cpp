@@ -1,6 +1,5 @@
 #include "console/print.hpp"
 
-#include <cstring>
 #include <string>
 
 #include "console/number_text.hpp"
@@ -24,23 +23,7 @@ int Printer::column() const {
 
 void Printer::Emit(std::string_view bytes) {
   count_ += static_cast<int>(bytes.size());
-  if (bytes.size() > staged_.size() - staged_size_) {
-    HandOver();
-    if (bytes.size() > staged_.size()) {
-      platform_.WriteStdout(bytes);
-      return;
-    }
-  }
-  std::memcpy(staged_.data() + staged_size_, bytes.data(), bytes.size());
-  staged_size_ += bytes.size();
-}
-
-void Printer::HandOver() {
-  // What one operation wrote goes out in one piece, before anything else
-  // can write to the output.
-  if (staged_size_ == 0) return;
-  platform_.WriteStdout(std::string_view(staged_.data(), staged_size_));
-  staged_size_ = 0;
+  platform_.WriteStdout(bytes);
 }
 
 void Printer::LineEnd() {
@@ -57,17 +40,13 @@ void Printer::PutChar(std::uint8_t character) {
     screen_.PutChar(character);
   } else if (character == '\r') {
     LineEnd();
-    HandOver();
   } else {
     WriteRedirected(
         std::string_view(reinterpret_cast<const char*>(&character), 1));
   }
 }
 
-void Printer::WriteRedirected(std::string_view text) {
-  Emit(text);
-  HandOver();
-}
+void Printer::WriteRedirected(std::string_view text) { Emit(text); }
 
 void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   const int width = screen_.width();
@@ -105,7 +84,6 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
       break;
     }
   }
-  HandOver();
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

@@ -4,7 +4,6 @@
 // output redirected they go there as bytes, the column being a count.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,17 +40,13 @@ class Printer {
  private:
   void PlaceItem(std::string_view text, PrintSeparator separator);
   void LineEnd();
-  // Redirected output is gathered while one operation runs and handed to
-  // the platform at its end.
+  // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);
-  void HandOver();
 
   TextScreen& screen_;
   Platform& platform_;
   bool output_redirected_;
   int count_ = 1;  // column count of redirected output
-  std::array<char, 512> staged_;
-  std::size_t staged_size_ = 0;
 };
 
 }  // namespace kalendrix

@@ -29,7 +29,8 @@ void MemoryPlatform::TypeTextLater(std::string_view text) {
 
 void MemoryPlatform::SetStdin(std::string bytes, bool is_console) {
   stdin_ = std::move(bytes);
-  stdin_position_ = 0;
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(stdin_.data());
+  SetStdinBlock(begin, begin + stdin_.size());
   stdin_console_ = is_console;
 }
 
@@ -99,11 +100,6 @@ void MemoryPlatform::Pause() {
   // The keys of the next batch are typed during the pause.
   ++pauses_;
   AdvanceTime();
-}
-
-std::optional<std::uint8_t> MemoryPlatform::ReadStdinByte() {
-  if (stdin_position_ >= stdin_.size()) return std::nullopt;
-  return static_cast<std::uint8_t>(stdin_[stdin_position_++]);
 }
 
 Keystroke CharKey(std::uint8_t character) { return Keystroke{character, 0}; }

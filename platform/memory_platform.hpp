@@ -66,8 +66,6 @@ class MemoryPlatform : public Platform {
   PlatformVersion Version() const override { return version_; }
   bool StdinIsConsole() const override { return stdin_console_; }
   bool StdoutIsConsole() const override { return stdout_console_; }
-  std::optional<std::uint8_t> ReadStdinByte() override;
-  void WriteStdout(std::string_view bytes) override { stdout_.append(bytes); }
   std::vector<std::string> Environment() const override { return environment_; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override { break_checking_ = on; }
@@ -78,6 +76,14 @@ class MemoryPlatform : public Platform {
   // What the cursor shows: its row and column from 1, and its shape.
   int cursor_row() const { return cursor_row_ + 1; }
   int cursor_column() const { return cursor_column_ + 1; }
+
+ protected:
+  // The whole of standard input is one block; written bytes are appended
+  // to the captured output at once.
+  std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
+  void StdoutBlockFull(std::string_view bytes) override {
+    stdout_.append(bytes);
+  }
 
  private:
   // Brings the next batch of later keystrokes into the type-ahead.
@@ -96,7 +102,6 @@ class MemoryPlatform : public Platform {
   std::deque<Keystroke> type_ahead_;
   std::deque<std::vector<Keystroke>> later_;
   std::string stdin_;
-  std::size_t stdin_position_ = 0;
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   std::string stdout_;

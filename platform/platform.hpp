@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ struct ProcessEnd {
 
 class Platform {
  public:
+  Platform() = default;
+  // The stream blocks point into the back-end's own storage.
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
   virtual ~Platform() = default;
 
   // --- Video. Rows and columns count from 0 here; the text screen counts
@@ -93,8 +98,21 @@ class Platform {
   virtual bool StdinIsConsole() const = 0;
   virtual bool StdoutIsConsole() const = 0;
   // The next byte of redirected standard input; nothing at its end.
-  virtual std::optional<std::uint8_t> ReadStdinByte() = 0;
-  virtual void WriteStdout(std::string_view bytes) = 0;
+  std::optional<std::uint8_t> ReadStdinByte() {
+    if (stdin_next_ != stdin_end_) return *stdin_next_++;
+    return NextStdinBlock();
+  }
+  // Bytes for standard output. They are gathered in the back-end's block
+  // and leave it when it is full and at every Update.
+  void WriteStdout(std::string_view bytes) {
+    const auto room = static_cast<std::size_t>(stdout_end_ - stdout_next_);
+    if (bytes.size() > room) {
+      StdoutBlockFull(bytes);
+      return;
+    }
+    if (!bytes.empty()) std::memcpy(stdout_next_, bytes.data(), bytes.size());
+    stdout_next_ += bytes.size();
+  }
   // The environment entries, "NAME=value", in their order.
   virtual std::vector<std::string> Environment() const = 0;
   virtual bool BreakChecking() const = 0;
@@ -105,6 +123,39 @@ class Platform {
   // Brings the real display up to date with display memory and flushes
   // standard output; called before waits and at the end of the run.
   virtual void Update() = 0;
+
+ protected:
+  // --- The stream blocks. A byte read or written within a block costs no
+  // call into the back-end; the back-end is called only at a block's end.
+  // The unread rest of the current block of standard input.
+  void SetStdinBlock(const std::uint8_t* begin, const std::uint8_t* end) {
+    stdin_next_ = begin;
+    stdin_end_ = end;
+  }
+  // The current block of standard input is used up: the back-end reads the
+  // next one and takes its first byte, or returns nothing at the end.
+  virtual std::optional<std::uint8_t> NextStdinBlock() = 0;
+
+  // The block that written bytes are gathered in; an empty one sends every
+  // write to StdoutBlockFull.
+  void SetStdoutBlock(char* begin, char* end) {
+    stdout_begin_ = stdout_next_ = begin;
+    stdout_end_ = end;
+  }
+  std::string_view StdoutGathered() const {
+    return {stdout_begin_,
+            static_cast<std::size_t>(stdout_next_ - stdout_begin_)};
+  }
+  void ClearStdoutGathered() { stdout_next_ = stdout_begin_; }
+  // `bytes` do not fit in the rest of the block.
+  virtual void StdoutBlockFull(std::string_view bytes) = 0;
+
+ private:
+  const std::uint8_t* stdin_next_ = nullptr;
+  const std::uint8_t* stdin_end_ = nullptr;
+  char* stdout_begin_ = nullptr;
+  char* stdout_next_ = nullptr;
+  char* stdout_end_ = nullptr;
 };
 
 }  // namespace kalendrix

@@ -281,8 +281,12 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   sigaction(SIGPIPE, &ignore, &previous_pipe_);
 
   SetUpTerminals(input_fd, output_fd);
-  cells_.assign(static_cast<std::size_t>(width_ * height_), Cell{});
-  written_.assign(cells_.size(), 0);
+  // Without a display nothing ever shows or reads display memory, so none
+  // is kept.
+  if (display_fd_ >= 0) {
+    cells_.assign(static_cast<std::size_t>(width_ * height_), Cell{});
+    written_.assign(cells_.size(), 0);
+  }
   renderer_ = ScreenRenderer(width_, height_, ChooseRendererOptions());
   int columns = width_;
   int rows = height_;
@@ -292,7 +296,8 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   decoder_ = KeyDecoder(keyboard_fd_ >= 0 && keyboard_saved_.c_cc[VERASE] != 0
                             ? keyboard_saved_.c_cc[VERASE]
                             : 0x7F);
-  stdout_buffer_.reserve(kStdoutBlock);
+  stdout_block_.resize(kStdoutBlock);
+  SetStdoutBlock(stdout_block_.data(), stdout_block_.data() + kStdoutBlock);
   frame_.reserve(16 * 1024);
   InstallSignalHandlers();
   if (keyboard_fd_ >= 0 && SameTerminal(keyboard_fd_, display_fd_) &&
@@ -473,11 +478,13 @@ void TerminalPlatform::RemoveSignalHandlers() {
 // --- Video.
 
 Cell TerminalPlatform::GetCell(int row, int column) const {
+  if (cells_.empty()) return {};
   if (row < 0 || row >= height_ || column < 0 || column >= width_) return {};
   return cells_[Index(row, column)];
 }
 
 void TerminalPlatform::PutCell(int row, int column, Cell cell) {
+  if (cells_.empty()) return;
   if (row < 0 || row >= height_ || column < 0 || column >= width_) return;
   const std::size_t index = Index(row, column);
   cells_[index] = cell;
@@ -487,6 +494,7 @@ void TerminalPlatform::PutCell(int row, int column, Cell cell) {
 
 void TerminalPlatform::ScrollUp(int top, int left, int bottom, int right,
                                 int lines, std::uint8_t attribute) {
+  if (cells_.empty()) return;
   top = std::max(top, 0);
   left = std::max(left, 0);
   bottom = std::min(bottom, height_ - 1);
@@ -552,11 +560,11 @@ void TerminalPlatform::Draw(bool final, bool may_end) {
   frame_.clear();
   frame_.append(pending_);
   pending_.clear();
-  if (stdout_is_tty_ && !stdout_buffer_.empty()) {
+  if (stdout_is_tty_ && !StdoutGathered().empty()) {
     // Text written to standard output lands wherever the terminal's cursor
     // is; it goes first, and the screen is then drawn over it.
-    frame_.append(stdout_buffer_);
-    stdout_buffer_.clear();
+    frame_.append(StdoutGathered());
+    ClearStdoutGathered();
     renderer_.ForgetScreen();
   }
   CursorRequest cursor{.row = cursor_row_,
@@ -575,7 +583,7 @@ void TerminalPlatform::Draw(bool final, bool may_end) {
     if (extended_keys_sent_) frame_.append(kExtendedKeysOff);
   }
   if (!frame_.empty() && !WriteAll(display_fd_, frame_) && stdout_is_tty_) {
-    stdout_broken_ = true;
+    StdoutBroken();
   }
 }
 
@@ -742,49 +750,56 @@ void TerminalPlatform::SetBreakChecking(bool on) {
 
 // --- Standard input and output.
 
-std::optional<std::uint8_t> TerminalPlatform::ReadStdinByte() {
-  if (stdin_position_ < stdin_size_) {
-    return static_cast<std::uint8_t>(stdin_buffer_[stdin_position_++]);
-  }
+std::optional<std::uint8_t> TerminalPlatform::NextStdinBlock() {
   if (stdin_ended_) return std::nullopt;
-  if (stdin_buffer_.empty()) stdin_buffer_.resize(kStdinBlock);
+  if (stdin_block_.empty()) stdin_block_.resize(kStdinBlock);
   for (;;) {
     if (WaitReadable(input_fd_, 0) != Wake::kInput) {
       // The read would wait: show everything first.
       Update();
       while (WaitReadable(input_fd_, -1) == Wake::kEvent) Update();
     }
-    const ssize_t n =
-        read(input_fd_, stdin_buffer_.data(), stdin_buffer_.size());
+    const ssize_t n = read(input_fd_, stdin_block_.data(), stdin_block_.size());
     if (n > 0) {
-      stdin_size_ = static_cast<std::size_t>(n);
-      stdin_position_ = 1;
-      return static_cast<std::uint8_t>(stdin_buffer_[0]);
+      const std::uint8_t* begin = stdin_block_.data();
+      SetStdinBlock(begin + 1, begin + n);
+      return begin[0];
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     stdin_ended_ = true;
-    stdin_size_ = stdin_position_ = 0;
     return std::nullopt;
   }
 }
 
-void TerminalPlatform::WriteStdout(std::string_view bytes) {
+void TerminalPlatform::StdoutBlockFull(std::string_view bytes) {
   if (stdout_broken_) throw ProcessEnd{0, true};
-  if (bytes.size() > kStdoutBlock - stdout_buffer_.size()) FlushStdout(true);
-  stdout_buffer_.append(bytes);
+  FlushStdout(true);
+  if (bytes.size() > stdout_block_.size()) {
+    if (!WriteAll(output_fd_, bytes)) {
+      StdoutBroken();
+      throw ProcessEnd{0, true};
+    }
+    if (stdout_is_tty_) renderer_.ForgetScreen();
+    return;
+  }
+  WriteStdout(bytes);
 }
 
 void TerminalPlatform::FlushStdout(bool may_end) {
-  if (!stdout_buffer_.empty()) {
-    if (!stdout_broken_ && !WriteAll(output_fd_, stdout_buffer_)) {
-      stdout_broken_ = true;
-    }
-    stdout_buffer_.clear();
+  const std::string_view gathered = StdoutGathered();
+  if (!gathered.empty()) {
+    if (!stdout_broken_ && !WriteAll(output_fd_, gathered)) StdoutBroken();
+    ClearStdoutGathered();
     if (stdout_is_tty_) renderer_.ForgetScreen();
   }
   // Nobody reads the output any more: the run ends as at the end of its
   // input.
   if (stdout_broken_ && may_end) throw ProcessEnd{0, true};
+}
+
+void TerminalPlatform::StdoutBroken() {
+  stdout_broken_ = true;
+  SetStdoutBlock(nullptr, nullptr);
 }
 
 bool TerminalPlatform::WriteAll(int fd, std::string_view bytes) {

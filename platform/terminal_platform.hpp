@@ -64,14 +64,16 @@ class TerminalPlatform : public Platform {
   PlatformVersion Version() const override { return {6, 22}; }
   bool StdinIsConsole() const override { return stdin_is_tty_; }
   bool StdoutIsConsole() const override { return stdout_is_tty_; }
-  std::optional<std::uint8_t> ReadStdinByte() override;
-  void WriteStdout(std::string_view bytes) override;
   std::vector<std::string> Environment() const override { return environment_; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override;
   MemoryReport Memory() const override { return {}; }
   void Pause() override;
   void Update() override;
+
+ protected:
+  std::optional<std::uint8_t> NextStdinBlock() override;
+  void StdoutBlockFull(std::string_view bytes) override;
 
  private:
   enum class Wake { kInput, kTimeout, kEvent };
@@ -98,6 +100,8 @@ class TerminalPlatform : public Platform {
   void TimeOutHeldKey();
   int HeldKeyWaitMs() const;
   void FlushStdout(bool may_end);
+  // Nobody reads standard output any more: every later write ends the run.
+  void StdoutBroken();
   // Writes all of `bytes`; false when the file descriptor fails for good.
   static bool WriteAll(int fd, std::string_view bytes);
   void InstallSignalHandlers();
@@ -144,11 +148,9 @@ class TerminalPlatform : public Platform {
   std::chrono::steady_clock::time_point last_input_{};
   int idle_polls_ = 0;
 
-  std::vector<char> stdin_buffer_;
-  std::size_t stdin_position_ = 0;
-  std::size_t stdin_size_ = 0;
+  std::vector<std::uint8_t> stdin_block_;
   bool stdin_ended_ = false;
-  std::string stdout_buffer_;
+  std::vector<char> stdout_block_;
   bool stdout_broken_ = false;
 
   struct sigaction previous_pipe_ = {};
