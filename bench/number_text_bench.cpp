@@ -51,8 +51,8 @@ void BM_FormatDouble(benchmark::State& state) {
   const std::vector<double>& values = Values(static_cast<int>(state.range(0)));
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = FormatDouble(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.data());
+    NumberText text = FormatDouble(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.view().data());
   }
 }
 BENCHMARK(BM_FormatDouble)->ArgName("any")->Arg(0)->Arg(1);
@@ -94,8 +94,8 @@ void BM_FormatSingle(benchmark::State& state) {
   const std::vector<float>& values = Singles(static_cast<int>(state.range(0)));
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = FormatSingle(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.data());
+    NumberText text = FormatSingle(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.view().data());
   }
 }
 BENCHMARK(BM_FormatSingle)->ArgName("any")->Arg(0)->Arg(1);
@@ -118,8 +118,8 @@ void BM_FormatLong(benchmark::State& state) {
   for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = FormatLong(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.data());
+    NumberText text = FormatLong(values[i++ % kValues]);
+    benchmark::DoNotOptimize(text.view().data());
   }
 }
 BENCHMARK(BM_FormatLong);

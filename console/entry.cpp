@@ -77,7 +77,7 @@ void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
       printer_.PutChar('?');
       printer_.PutChar(' ');
     }
-    const std::string text = editor_.EditEntryLine();
+    const std::string_view text = editor_.EditEntryLine();
     if (frame_.output_redirected()) {
       // The typed text and its line end go to the redirected output; the
       // screen, which showed the echo, gets its line end too.

@@ -276,10 +276,32 @@ std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
                      : FloatingValue(number, errors);
 }
 
+// The usual item, up to nine digits and nothing that could continue it:
+// its value is the digits' own, so the general reading is not needed.
+// Gives false for anything else.
+bool ConvertPlainDigits(std::string_view text, std::size_t position,
+                        ConvertedItem& item) {
+  constexpr std::size_t kMostDigits = 9;  // always within 32 bits
+  std::int32_t value = 0;
+  std::size_t end = position;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+    if (end - position == kMostDigits) return false;
+    value = value * 10 + (text[end] - '0');
+    ++end;
+  }
+  if (end == position) return false;
+  if (end < text.size() && text[end] != ',') return false;
+  item = {value, end};
+  return true;
+}
+
 }  // namespace
 
 ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
                                ErrorRaiser& errors) {
+  if (ConvertedItem item; ConvertPlainDigits(text, position, item)) {
+    return item;
+  }
   Reader reader(text, position);
   reader.SkipBlanks();
   const std::int32_t value = reader.Peek() == '&'

@@ -63,9 +63,9 @@ bool IsWordCharacter(std::uint8_t c) {
 
 }  // namespace
 
-std::string EntryBuffer::Text() const {
-  return std::string(reinterpret_cast<const char*>(text.data()),
-                     static_cast<std::size_t>(length));
+std::string_view EntryBuffer::Text() const {
+  return std::string_view(reinterpret_cast<const char*>(text.data()),
+                          static_cast<std::size_t>(length));
 }
 
 LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
@@ -177,7 +177,7 @@ LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
   return Command::kIgnore;
 }
 
-std::string LineEditor::EditEntryLine() {
+std::string_view LineEditor::EditEntryLine() {
   buffer_ = EntryBuffer{};
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
@@ -202,8 +202,13 @@ std::string LineEditor::EditEntryLine() {
         // A byte that the keyboard could not send: refused.
         PlacePending();
         screen_.SoundBell();
+      } else if (const Command command = ByteCommand(*byte);
+                 command == Command::kCharacter && silent_) {
+        // Nothing is shown: the character only joins the pending group.
+        AddPending(*byte);
+        continue;
       } else {
-        done = Act(ByteCommand(*byte), *byte);
+        done = Act(command, *byte);
       }
       KeepCursorOnText();
       if (done) return buffer_.Text();

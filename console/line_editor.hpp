@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/text_screen.hpp"
 #include "platform/platform.hpp"
@@ -33,7 +34,8 @@ struct EntryBuffer {
   std::array<std::uint8_t, kMaxPending> pending{};
   int pending_count = 0;
 
-  std::string Text() const;
+  // The text, valid until the buffer changes.
+  std::string_view Text() const;
 };
 
 class LineEditor {
@@ -43,8 +45,8 @@ class LineEditor {
   // Reads and edits one line up to Enter and returns its text (bytes 1 to
   // 255). Does not return on the break key (the run ends through
   // BreakProgram) or at the end of redirected input (error "Input past end
-  // of file").
-  std::string EditEntryLine();
+  // of file"). The text stays valid until the next line is edited.
+  std::string_view EditEntryLine();
 
   const EntryBuffer& buffer() const { return buffer_; }
 

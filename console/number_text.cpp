@@ -21,9 +21,14 @@ constexpr std::uint64_t kDigitBias = 922;
 
 // The text of a value that is not a number or is infinite; the dialogue
 // never prints one, so these only need to say plainly what they are.
-std::string SpecialText(bool negative, bool infinite) {
-  if (!infinite) return " NaN";
-  return negative ? "-Inf" : " Inf";
+NumberText SpecialText(bool negative, bool infinite) {
+  const std::string_view text = !infinite ? " NaN" : negative ? "-Inf" : " Inf";
+  return NumberText(text.data(), text.data() + text.size());
+}
+
+NumberText Zero() {
+  constexpr std::string_view kZero = " 0";
+  return NumberText(kZero.data(), kZero.data() + kZero.size());
 }
 
 // Writes the decimal digits of `value`, `count` of them with leading zeros,
@@ -38,8 +43,8 @@ void PutDigits(std::uint64_t value, int count, char* end) {
 // The text of a nonzero value from its significant digits: `digits` holds
 // `max_digits` of them (the first nonzero), `exponent` is P with the value
 // close to 0.d1d2... * 10^P.
-std::string Compose(bool negative, std::uint64_t digits, int max_digits,
-                    int exponent, char exponent_letter) {
+NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
+                   int exponent, char exponent_letter) {
   std::array<char, 20> figures{};
   PutDigits(digits, max_digits, figures.data() + max_digits);
   int n = max_digits;
@@ -77,7 +82,7 @@ std::string Compose(bool negative, std::uint64_t digits, int max_digits,
     PutDigits(static_cast<std::uint64_t>(magnitude), width, out + width);
     out += width;
   }
-  return std::string(text.data(), out);
+  return NumberText(text.data(), out);
 }
 
 // The first eight significant digits of a positive finite float, cut off,
@@ -153,7 +158,7 @@ EightDigits FirstEightDigits(float v) {
 
 }  // namespace
 
-std::string FormatLong(std::int32_t v) {
+NumberText FormatLong(std::int32_t v) {
   std::array<char, 12> text{};
   char* end = text.data() + text.size();
   char* out = end;
@@ -165,14 +170,14 @@ std::string FormatLong(std::int32_t v) {
     magnitude /= 10;
   } while (magnitude != 0);
   *--out = v < 0 ? '-' : ' ';
-  return std::string(out, end);
+  return NumberText(out, end);
 }
 
-std::string FormatSingle(float v) {
+NumberText FormatSingle(float v) {
   if (std::isnan(v)) return SpecialText(false, false);
   bool negative = std::signbit(v);
   if (std::isinf(v)) return SpecialText(negative, true);
-  if (v == 0) return " 0";
+  if (v == 0) return Zero();
   EightDigits eight = FirstEightDigits(std::fabs(v));
   // Rounding to seven digits, halfway away from zero, needs only the eighth.
   std::uint32_t digits = eight.digits / 10;
@@ -216,11 +221,11 @@ DoubleDigits SixteenDigits(double v) {
   return DoubleDigits{digits, static_cast<int>(e)};
 }
 
-std::string FormatDouble(double v) {
+NumberText FormatDouble(double v) {
   if (std::isnan(v)) return SpecialText(false, false);
   bool negative = std::signbit(v);
   if (std::isinf(v)) return SpecialText(negative, true);
-  if (v == 0) return " 0";
+  if (v == 0) return Zero();
   DoubleDigits sixteen = SixteenDigits(v);
   return Compose(negative, sixteen.digits, kDoubleDigits, sixteen.exponent,
                  'D');

@@ -3,23 +3,61 @@
 // trailing space; the print operations add that.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kalendrix {
 
+// A number's text, held in place; the print operations add a blank to it.
+class NumberText {
+ public:
+  // The longest text, a double's sign, point, 15 zeros and 16 digits, with
+  // room for the blank.
+  static constexpr std::size_t kCapacity = 40;
+
+  NumberText() = default;
+  NumberText(const char* begin, const char* end)
+      : size_(std::min(static_cast<std::size_t>(end - begin), kCapacity)) {
+    std::memcpy(chars_.data(), begin, size_);
+  }
+
+  void push_back(char c) {
+    if (size_ < kCapacity) chars_[size_++] = c;
+  }
+  std::string_view view() const { return {chars_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const NumberText& a, std::string_view b) {
+    return a.view() == b;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const NumberText& text) {
+    return out << text.view();
+  }
+
+ private:
+  // Only the first size_ are set.
+  std::array<char, kCapacity> chars_;
+  std::size_t size_ = 0;
+};
+
 // The decimal digits of the value, "-2147483648" to " 2147483647".
-std::string FormatLong(std::int32_t v);
+NumberText FormatLong(std::int32_t v);
 
 // At most 7 significant digits: the exact value rounded to 7 digits, halfway
 // away from zero; the exponent form ("1.234568E+07") once the rounded value
 // reaches 10^7 or its last digit lies below the seventh decimal place.
-std::string FormatSingle(float v);
+NumberText FormatSingle(float v);
 
 // At most 16 significant digits, from SixteenDigits; the exponent form with
 // "D" ("7.099999999999999D-02") once the value reaches 10^16 or its last
 // digit lies below the sixteenth decimal place.
-std::string FormatDouble(double v);
+NumberText FormatDouble(double v);
 
 // Sixteen decimal digits d1..d16 (as the integer d1d2...d16, from 10^15 to
 // 10^16 - 1) and a decimal exponent, with |v| close to 0.d1d2...d16 *

@@ -1,14 +1,49 @@
 #include "console/print.hpp"
 
-#include <string>
-
 #include "console/number_text.hpp"
 
 namespace kalendrix {
 namespace {
 
-constexpr std::string_view kZoneSpaces = "              ";
-static_assert(kZoneSpaces.size() == kPrintZoneWidth);
+// A zone's blanks, and two more, since word copies may read up to 16 bytes.
+constexpr std::string_view kZoneSpaces = "                ";
+static_assert(kZoneSpaces.size() >= kPrintZoneWidth);
+
+// An item that does not fit in the rest of the line moves to the next one
+// whole; one that begins in column 1 is written as it is.
+bool MovesToNextLine(int column, int length, int width) {
+  return length > width - column + 1 && column > 1;
+}
+
+// The blanks from `column` to the start of the next zone.
+int ZoneSpaces(int column) {
+  return kPrintZoneWidth - (column - 1) % kPrintZoneWidth;
+}
+
+// What follows an item that has left the cursor in `column`.
+enum class Step { kNone, kLineEnd, kZone };
+
+Step AfterItem(PrintSeparator separator, int column, int width) {
+  switch (separator) {
+    case PrintSeparator::Adjoin:
+      return Step::kNone;
+    case PrintSeparator::EndLine:
+      return Step::kLineEnd;
+    case PrintSeparator::NextZone:
+      break;
+  }
+  // A zone is entered only when all its columns lie on the line.
+  if (column + ZoneSpaces(column) + kPrintZoneWidth - 1 <= width) {
+    return Step::kZone;
+  }
+  return column > 1 ? Step::kLineEnd : Step::kNone;
+}
+
+char* PutLineEnd(char* out) {
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
+}
 
 }  // namespace
 
@@ -51,38 +86,58 @@ void Printer::WriteRedirected(std::string_view text) { Emit(text); }
 void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   const int width = screen_.width();
   const int length = static_cast<int>(text.size());
-  const int k = column();
-  const int room = width - k + 1;
-  // An item that does not fit in the rest of the line moves to the next one
-  // whole; one that begins in column 1 is written as it is.
-  if (length > room && k > 1) LineEnd();
+  if (output_redirected_) {
+    // At most a line end, the item and a zone's blanks: written in place.
+    const std::size_t most = text.size() + kPrintZoneWidth + 2;
+    if (char* out = platform_.StdoutRoom(most)) {
+      int k = count_;
+      if (MovesToNextLine(k, length, width)) {
+        out = PutLineEnd(out);
+        k = 1;
+      }
+      CopyBytes(out, text.data(), text.size());
+      out += length;
+      k += length;
+      switch (AfterItem(separator, k, width)) {
+        case Step::kNone:
+          break;
+        case Step::kLineEnd:
+          out = PutLineEnd(out);
+          k = 1;
+          break;
+        case Step::kZone: {
+          const int spaces = ZoneSpaces(k);
+          CopyBytes(out, kZoneSpaces.data(), static_cast<std::size_t>(spaces));
+          out += spaces;
+          k += spaces;
+          break;
+        }
+      }
+      count_ = k;
+      platform_.StdoutWritten(out);
+      return;
+    }
+  }
+  if (MovesToNextLine(column(), length, width)) LineEnd();
   if (output_redirected_) {
     Emit(text);
   } else {
     for (const char c : text) screen_.PutChar(static_cast<std::uint8_t>(c));
   }
-  switch (separator) {
-    case PrintSeparator::Adjoin:
+  const int here = column();
+  switch (AfterItem(separator, here, width)) {
+    case Step::kNone:
       break;
-    case PrintSeparator::EndLine:
+    case Step::kLineEnd:
       LineEnd();
       break;
-    case PrintSeparator::NextZone: {
-      const int here = column();
-      const int spaces = kPrintZoneWidth - (here - 1) % kPrintZoneWidth;
-      const int next_zone = here + spaces;
-      // A zone is entered only when all its columns lie on the line.
-      if (next_zone + kPrintZoneWidth - 1 <= width) {
-        if (output_redirected_) {
-          Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(spaces)));
-        } else {
-          for (int i = 0; i < spaces; ++i) screen_.PutChar(' ');
-        }
-      } else if (here > 1) {
-        LineEnd();
+    case Step::kZone:
+      if (output_redirected_) {
+        Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(ZoneSpaces(here))));
+      } else {
+        for (int i = ZoneSpaces(here); i > 0; --i) screen_.PutChar(' ');
       }
       break;
-    }
   }
 }
 
@@ -91,20 +146,20 @@ void Printer::PrintText(std::string_view text, PrintSeparator separator) {
 }
 
 void Printer::PrintLong(std::int32_t value, PrintSeparator separator) {
-  std::string text = FormatLong(value);
-  text += ' ';
+  NumberText text = FormatLong(value);
+  text.push_back(' ');
   PlaceItem(text, separator);
 }
 
 void Printer::PrintSingle(float value, PrintSeparator separator) {
-  std::string text = FormatSingle(value);
-  text += ' ';
+  NumberText text = FormatSingle(value);
+  text.push_back(' ');
   PlaceItem(text, separator);
 }
 
 void Printer::PrintDouble(double value, PrintSeparator separator) {
-  std::string text = FormatDouble(value);
-  text += ' ';
+  NumberText text = FormatDouble(value);
+  text.push_back(' ');
   PlaceItem(text, separator);
 }
 

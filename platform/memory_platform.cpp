@@ -34,6 +34,17 @@ void MemoryPlatform::SetStdin(std::string bytes, bool is_console) {
   stdin_console_ = is_console;
 }
 
+void MemoryPlatform::StdoutBlockFull(std::string_view bytes) {
+  stdout_.append(StdoutGathered());
+  if (bytes.size() > kStdoutBlock) {
+    stdout_.append(bytes);
+    ClearStdoutGathered();
+    return;
+  }
+  SetStdoutBlock(stdout_block_.data(), stdout_block_.data() + kStdoutBlock);
+  WriteStdout(bytes);
+}
+
 std::string MemoryPlatform::RowText(int row) const {
   std::string text;
   for (int column = 0; column < width_; ++column) {

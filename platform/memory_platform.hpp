@@ -2,6 +2,7 @@
 // standard input bytes, inspectable cells, cursor and captured output.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ class MemoryPlatform : public Platform {
   // --- Inspection by the test.
   // The characters of a row (from 1), trailing blanks kept.
   std::string RowText(int row) const;
-  const std::string& stdout_bytes() const { return stdout_; }
+  // Everything written to standard output so far.
+  std::string stdout_bytes() const {
+    return stdout_ + std::string(StdoutGathered());
+  }
   int bells() const { return bells_; }
   int pauses() const { return pauses_; }
   int updates() const { return updates_; }
@@ -78,12 +82,10 @@ class MemoryPlatform : public Platform {
   int cursor_column() const { return cursor_column_ + 1; }
 
  protected:
-  // The whole of standard input is one block; written bytes are appended
-  // to the captured output at once.
+  // The whole of standard input is one block. Written bytes go through a
+  // block so small that writes often meet its end.
   std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
-  void StdoutBlockFull(std::string_view bytes) override {
-    stdout_.append(bytes);
-  }
+  void StdoutBlockFull(std::string_view bytes) override;
 
  private:
   // Brings the next batch of later keystrokes into the type-ahead.
@@ -105,6 +107,8 @@ class MemoryPlatform : public Platform {
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   std::string stdout_;
+  static constexpr std::size_t kStdoutBlock = 40;
+  std::array<char, kStdoutBlock> stdout_block_{};
   PlatformVersion version_{6, 22};
   std::vector<std::string> environment_;
   bool break_checking_ = true;

@@ -55,6 +55,30 @@ struct ProcessEnd {
   bool status_set = true;
 };
 
+// Copies `size` bytes. The short pieces that printing writes are copied in
+// place, in at most two overlapping words, rather than through a call.
+inline void CopyBytes(char* to, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
 class Platform {
  public:
   Platform() = default;
@@ -110,9 +134,23 @@ class Platform {
       StdoutBlockFull(bytes);
       return;
     }
-    if (!bytes.empty()) std::memcpy(stdout_next_, bytes.data(), bytes.size());
+    CopyBytes(stdout_next_, bytes.data(), bytes.size());
     stdout_next_ += bytes.size();
   }
+  // Room for up to `size` bytes at the end of the block, to be written in
+  // place and then declared with StdoutWritten; null when the block cannot
+  // hold that many.
+  char* StdoutRoom(std::size_t size) {
+    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
+      StdoutBlockFull({});
+      if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
+        return nullptr;
+      }
+    }
+    return stdout_next_;
+  }
+  // The bytes up to `end` in the room that StdoutRoom gave are written.
+  void StdoutWritten(char* end) { stdout_next_ = end; }
   // The environment entries, "NAME=value", in their order.
   virtual std::vector<std::string> Environment() const = 0;
   virtual bool BreakChecking() const = 0;

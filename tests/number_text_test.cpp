@@ -79,7 +79,8 @@ TEST(FormatSingleTest, SevenDigitsHalfwayAwayFromZero) {
 }
 
 // The value of a number text, read back.
-double ReadBack(std::string text) {
+double ReadBack(std::string_view number) {
+  std::string text(number);
   for (char& c : text) {
     if (c == 'E' || c == 'D') c = 'e';
   }
