@@ -144,6 +144,22 @@ TEST(ConvertInt32ItemTest, GrammarValuesAndErrors) {
   }
 }
 
+// A blank in front of an item changes nothing but its position, and takes
+// the item off the short path of plain digits; both readings must agree.
+TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
+  static constexpr std::string_view kFollowers = ",. %&!#eEdD5x";
+  std::mt19937_64 random(20261223);
+  for (int round = 0; round < 100000; ++round) {
+    std::string text(1 + random() % 11, '0');
+    for (char& c : text) c = static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) text += kFollowers[random() % kFollowers.size()];
+    if (random() % 2 == 0) text += "12";
+    Outcome general = Convert(" " + text);
+    if (general.error == 0) --general.next;
+    ASSERT_EQ(Convert(text), general) << text;
+  }
+}
+
 // Any bytes at all: the conversion ends, stays inside the text, stops on a
 // character that is not a blank, and treats the end of the text like a
 // character that continues nothing.
