@@ -79,41 +79,39 @@ void Dialogue::ShowResult() {
   g.elapsed_days = CountElapsedDays(g.month_lengths, g.start, g.end);
 
   At(site::kResultLines);
-  printer_.PrintText("", NextZone);
-  printer_.PrintLong(g.start.month, Adjoin);
-  printer_.PrintText(kDateSeparator, Adjoin);
-  printer_.PrintLong(g.start.day, Adjoin);
-  printer_.PrintText(kDateSeparator, Adjoin);
-  printer_.PrintLong(g.start.year, Adjoin);
-  printer_.PrintText(kArrow, Adjoin);
-  printer_.PrintLong(g.end.month, Adjoin);
-  printer_.PrintText(kDateSeparator, Adjoin);
-  printer_.PrintLong(g.end.day, Adjoin);
-  printer_.PrintText(kDateSeparator, Adjoin);
-  printer_.PrintLong(g.end.year, Adjoin);
-  printer_.PrintText(kDatesTail, EndLine);
-  printer_.PrintText("", EndLine);
+  printer_.Print({{"", NextZone},
+                  {g.start.month, Adjoin},
+                  {kDateSeparator, Adjoin},
+                  {g.start.day, Adjoin},
+                  {kDateSeparator, Adjoin},
+                  {g.start.year, Adjoin},
+                  {kArrow, Adjoin},
+                  {g.end.month, Adjoin},
+                  {kDateSeparator, Adjoin},
+                  {g.end.day, Adjoin},
+                  {kDateSeparator, Adjoin},
+                  {g.end.year, Adjoin},
+                  {kDatesTail, EndLine}});
+  printer_.Print({{"", EndLine}});
 
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kTotalLabel, Adjoin);
-  printer_.PrintLong(g.elapsed_days, Adjoin);
-  printer_.PrintText(kDaysLabel, Adjoin);
-  printer_.PrintDouble(YearsFigure(g.elapsed_days), Adjoin);
-  printer_.PrintText(kYearsLabel, Adjoin);
-  printer_.PrintLong(HoursFigure(g.elapsed_days), Adjoin);
-  printer_.PrintText(kHoursLabel, EndLine);
+  printer_.Print({{"", NextZone},
+                  {kTotalLabel, Adjoin},
+                  {g.elapsed_days, Adjoin},
+                  {kDaysLabel, Adjoin},
+                  {YearsFigure(g.elapsed_days), Adjoin},
+                  {kYearsLabel, Adjoin},
+                  {HoursFigure(g.elapsed_days), Adjoin},
+                  {kHoursLabel, EndLine}});
 
   g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kHint1, EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kHint2, EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kHint3, Adjoin);
-  printer_.PrintSingle(WeekdayCount(g.week_quotient), Adjoin);
-  printer_.PrintText(kHint4, EndLine);
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", NextZone}, {kHint1, EndLine}});
+  printer_.Print({{"", NextZone}, {kHint2, EndLine}});
+  printer_.Print({{"", NextZone},
+                  {kHint3, Adjoin},
+                  {WeekdayCount(g.week_quotient), Adjoin},
+                  {kHint4, EndLine}});
 }
 
 void Dialogue::Run() {
@@ -129,46 +127,40 @@ void Dialogue::Run() {
   screen_.ClearScreen();
 
   At(site::kTitleBlock);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kTitle, EndLine);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kCredit, EndLine);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", EndLine);
-  printer_.PrintText("", NextZone);
-  printer_.PrintText(kInstruction, EndLine);
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", NextZone}, {kTitle, EndLine}});
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", NextZone}, {kCredit, EndLine}});
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", EndLine}});
+  printer_.Print({{"", NextZone}, {kInstruction, EndLine}});
 
   At(site::kSetViewport);
   screen_.SetTextViewport(12, 24);
 
   for (;;) {
     At(site::kStartLabel);
-    printer_.PrintText("", NextZone);
-    printer_.PrintText(kStartLabel, Adjoin);
+    printer_.Print({{"", NextZone}, {kStartLabel, Adjoin}});
     At(site::kReadStart);
     entry_.ReadEntry(kDateRequest, g.start.month, g.start.day, g.start.year);
     At(site::kBetweenEntries);
-    printer_.PrintText("", EndLine);
+    printer_.Print({{"", EndLine}});
     At(site::kEndLabel);
-    printer_.PrintText("", NextZone);
-    printer_.PrintText(kEndLabel, Adjoin);
+    printer_.Print({{"", NextZone}, {kEndLabel, Adjoin}});
     At(site::kReadEnd);
     entry_.ReadEntry(kDateRequest, g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
-    printer_.PrintText("", EndLine);
-    printer_.PrintText("", EndLine);
+    printer_.Print({{"", EndLine}});
+    printer_.Print({{"", EndLine}});
 
     ShowResult();
 
     for (;;) {
       At(site::kReplyPrompt);
-      printer_.PrintText("", EndLine);
-      printer_.PrintText("", EndLine);
-      printer_.PrintText("", NextZone);
-      printer_.PrintText(kReplyPrompt, EndLine);
+      printer_.Print({{"", EndLine}});
+      printer_.Print({{"", EndLine}});
+      printer_.Print({{"", NextZone}, {kReplyPrompt, EndLine}});
       At(site::kWaitReply);
       const ReplyChoice choice = reply_.WaitReplyKey();
       if (choice == ReplyChoice::Next) {
@@ -182,8 +174,7 @@ void Dialogue::Run() {
       At(site::kClearAfterRefusal);
       screen_.ClearScreen(2);
       At(site::kRefusal);
-      printer_.PrintText("", NextZone);
-      printer_.PrintText(kRefusal, EndLine);
+      printer_.Print({{"", NextZone}, {kRefusal, EndLine}});
     }
   }
 }

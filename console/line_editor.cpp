@@ -68,6 +68,14 @@ std::string_view EntryBuffer::Text() const {
                           static_cast<std::size_t>(length));
 }
 
+void EntryBuffer::Clear() {
+  text[0] = 0;
+  length = 0;
+  edit_position = 0;
+  insert_mode = false;
+  pending_count = 0;
+}
+
 LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
     : screen_(screen), frame_(frame) {}
 
@@ -178,7 +186,7 @@ LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
 }
 
 std::string_view LineEditor::EditEntryLine() {
-  buffer_ = EntryBuffer{};
+  buffer_.Clear();
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
   // A prompt that filled its row leaves the cursor behind the last column:

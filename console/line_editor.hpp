@@ -36,6 +36,9 @@ struct EntryBuffer {
 
   // The text, valid until the buffer changes.
   std::string_view Text() const;
+  // Empty again, in overwrite mode, with nothing pending. Only the text's
+  // first `length` characters are ever read, so the rest is left as it is.
+  void Clear();
 };
 
 class LineEditor {

@@ -31,13 +31,44 @@ NumberText Zero() {
   return NumberText(kZero.data(), kZero.data() + kZero.size());
 }
 
+// The pairs of decimal digits "00" to "99", one after another.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of decimal digits of `value`, at least one.
+int DecimalLength(std::uint64_t value) {
+  int length = 1;
+  while (length < 20 && value >= kPowersOfTen[length]) ++length;
+  return length;
+}
+
 // Writes the decimal digits of `value`, `count` of them with leading zeros,
 // ending just before `end`.
 void PutDigits(std::uint64_t value, int count, char* end) {
-  for (int i = 0; i < count; ++i) {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
+  for (; count >= 2; count -= 2) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[pair];
+    end[1] = kDigitPairs[pair + 1];
   }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
 // The text of a nonzero value from its significant digits: `digits` holds
@@ -92,6 +123,46 @@ struct EightDigits {
   int exponent = 0;
 };
 
+// The first eight digits of mantissa * 2^power in 64-bit arithmetic, for
+// the powers where the whole part and ten times the fraction fit in 64
+// bits; false for the others.
+bool FirstEightDigitsIn64Bits(std::uint32_t mantissa, int power,
+                              EightDigits& result) {
+  constexpr int kMostPower = 39;    // mantissa < 2^24
+  constexpr int kLeastPower = -60;  // fraction < 2^60, times ten < 2^64
+  if (power > kMostPower || power < kLeastPower) return false;
+  const int shift = power < 0 ? -power : 0;
+  const std::uint64_t whole = power >= 0 ? std::uint64_t{mantissa} << power
+                                         : std::uint64_t{mantissa} >> shift;
+  const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+  std::uint64_t fraction = mantissa & mask;
+  result = {};
+  int count = 0;
+  if (whole != 0) {
+    const int length = DecimalLength(whole);
+    result.exponent = length;
+    if (length >= 8) {
+      result.digits =
+          static_cast<std::uint32_t>(whole / kPowersOfTen[length - 8]);
+      return true;
+    }
+    result.digits = static_cast<std::uint32_t>(whole);
+    count = length;
+  }
+  while (count < 8) {
+    fraction *= 10;
+    const auto digit = static_cast<std::uint32_t>(fraction >> shift);
+    fraction &= mask;
+    if (count == 0 && digit == 0) {
+      --result.exponent;  // a leading zero of a value below 0.1
+      continue;
+    }
+    result.digits = result.digits * 10 + digit;
+    ++count;
+  }
+  return true;
+}
+
 EightDigits FirstEightDigits(float v) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
@@ -100,6 +171,9 @@ EightDigits FirstEightDigits(float v) {
   if (field != 0) mantissa |= 0x800000;
   // v = mantissa * 2^power
   int power = (field != 0 ? field : 1) - 150;
+  if (EightDigits fast; FirstEightDigitsIn64Bits(mantissa, power, fast)) {
+    return fast;
+  }
 
   // The integer part as a 128-bit value (the largest float is below
   // 2^128) and the fraction as a 160-bit fixed point number in 32-bit
@@ -158,19 +232,27 @@ EightDigits FirstEightDigits(float v) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t Magnitude(std::int32_t v) {
+  return v < 0 ? 0u - static_cast<std::uint32_t>(v)
+               : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+int LongTextLength(std::int32_t v) { return 1 + DecimalLength(Magnitude(v)); }
+
+void WriteLongText(std::int32_t v, int length, char* out) {
+  out[0] = v < 0 ? '-' : ' ';
+  PutDigits(Magnitude(v), length - 1, out + length);
+}
+
 NumberText FormatLong(std::int32_t v) {
-  std::array<char, 12> text{};
-  char* end = text.data() + text.size();
-  char* out = end;
-  std::int64_t value = v;
-  std::uint64_t magnitude =
-      static_cast<std::uint64_t>(value < 0 ? -value : value);
-  do {
-    *--out = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--out = v < 0 ? '-' : ' ';
-  return NumberText(out, end);
+  const int length = LongTextLength(v);
+  NumberText text;
+  WriteLongText(v, length, text.Resize(static_cast<std::size_t>(length)));
+  return text;
 }
 
 NumberText FormatSingle(float v) {

@@ -26,6 +26,12 @@ class NumberText {
     std::memcpy(chars_.data(), begin, size_);
   }
 
+  // Makes the text `size` characters long (at most kCapacity) and gives
+  // them to be written.
+  char* Resize(std::size_t size) {
+    size_ = std::min(size, kCapacity);
+    return chars_.data();
+  }
   void push_back(char c) {
     if (size_ < kCapacity) chars_[size_++] = c;
   }
@@ -48,6 +54,9 @@ class NumberText {
 
 // The decimal digits of the value, "-2147483648" to " 2147483647".
 NumberText FormatLong(std::int32_t v);
+// The same text written in place: its length, then its characters at `out`.
+int LongTextLength(std::int32_t v);
+void WriteLongText(std::int32_t v, int length, char* out);
 
 // At most 7 significant digits: the exact value rounded to 7 digits, halfway
 // away from zero; the exponent form ("1.234568E+07") once the rounded value

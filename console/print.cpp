@@ -85,40 +85,9 @@ void Printer::WriteRedirected(std::string_view text) { Emit(text); }
 
 void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   const int width = screen_.width();
-  const int length = static_cast<int>(text.size());
-  if (output_redirected_) {
-    // At most a line end, the item and a zone's blanks: written in place.
-    const std::size_t most = text.size() + kPrintZoneWidth + 2;
-    if (char* out = platform_.StdoutRoom(most)) {
-      int k = count_;
-      if (MovesToNextLine(k, length, width)) {
-        out = PutLineEnd(out);
-        k = 1;
-      }
-      CopyBytes(out, text.data(), text.size());
-      out += length;
-      k += length;
-      switch (AfterItem(separator, k, width)) {
-        case Step::kNone:
-          break;
-        case Step::kLineEnd:
-          out = PutLineEnd(out);
-          k = 1;
-          break;
-        case Step::kZone: {
-          const int spaces = ZoneSpaces(k);
-          CopyBytes(out, kZoneSpaces.data(), static_cast<std::size_t>(spaces));
-          out += spaces;
-          k += spaces;
-          break;
-        }
-      }
-      count_ = k;
-      platform_.StdoutWritten(out);
-      return;
-    }
+  if (MovesToNextLine(column(), static_cast<int>(text.size()), width)) {
+    LineEnd();
   }
-  if (MovesToNextLine(column(), length, width)) LineEnd();
   if (output_redirected_) {
     Emit(text);
   } else {
@@ -141,26 +110,110 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   }
 }
 
+void Printer::Print(std::initializer_list<PrintItem> items) {
+  const int width = screen_.width();
+  // With redirected output the items are written in place in the output
+  // block, the column counted as they go.
+  char* out = nullptr;
+  char* room_end = nullptr;
+  int k = count_;
+  for (const PrintItem& item : items) {
+    // A whole number is written straight into the output; the other items
+    // are copied from their text.
+    NumberText number;
+    std::string_view text;
+    int length = 0;
+    switch (item.kind()) {
+      case PrintItem::Kind::kText:
+        text = item.text();
+        length = static_cast<int>(text.size());
+        break;
+      case PrintItem::Kind::kLong:
+        length = LongTextLength(item.long_value()) + 1;
+        break;
+      case PrintItem::Kind::kSingle:
+        number = FormatSingle(item.single_value());
+        break;
+      case PrintItem::Kind::kDouble:
+        number = FormatDouble(item.double_value());
+        break;
+    }
+    if (item.kind() == PrintItem::Kind::kSingle ||
+        item.kind() == PrintItem::Kind::kDouble) {
+      number.push_back(' ');
+      text = number.view();
+      length = static_cast<int>(text.size());
+    }
+
+    // At most a line end, the item and a zone's blanks.
+    const auto most = static_cast<std::size_t>(length + kPrintZoneWidth + 2);
+    if (output_redirected_ && static_cast<std::size_t>(room_end - out) < most) {
+      if (out != nullptr) platform_.StdoutWritten(out);
+      const OutputRoom room = platform_.StdoutRoom(most);
+      out = room.next;
+      room_end = room.end;
+    }
+    if (out == nullptr) {
+      // Through the text screen, or piece by piece to a full output block.
+      if (item.kind() == PrintItem::Kind::kLong) {
+        number = FormatLong(item.long_value());
+        number.push_back(' ');
+        text = number.view();
+      }
+      count_ = k;
+      PlaceItem(text, item.separator());
+      k = count_;
+      continue;
+    }
+
+    if (MovesToNextLine(k, length, width)) {
+      out = PutLineEnd(out);
+      k = 1;
+    }
+    if (item.kind() == PrintItem::Kind::kLong) {
+      WriteLongText(item.long_value(), length - 1, out);
+      out[length - 1] = ' ';
+    } else {
+      CopyBytes(out, text.data(), text.size());
+    }
+    out += length;
+    k += length;
+    switch (AfterItem(item.separator(), k, width)) {
+      case Step::kNone:
+        break;
+      case Step::kLineEnd:
+        out = PutLineEnd(out);
+        k = 1;
+        break;
+      case Step::kZone: {
+        const int spaces = ZoneSpaces(k);
+        CopyBytes(out, kZoneSpaces.data(), static_cast<std::size_t>(spaces));
+        out += spaces;
+        k += spaces;
+        break;
+      }
+    }
+  }
+  if (out != nullptr) {
+    platform_.StdoutWritten(out);
+    count_ = k;
+  }
+}
+
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {
-  PlaceItem(text, separator);
+  Print({{text, separator}});
 }
 
 void Printer::PrintLong(std::int32_t value, PrintSeparator separator) {
-  NumberText text = FormatLong(value);
-  text.push_back(' ');
-  PlaceItem(text, separator);
+  Print({{value, separator}});
 }
 
 void Printer::PrintSingle(float value, PrintSeparator separator) {
-  NumberText text = FormatSingle(value);
-  text.push_back(' ');
-  PlaceItem(text, separator);
+  Print({{value, separator}});
 }
 
 void Printer::PrintDouble(double value, PrintSeparator separator) {
-  NumberText text = FormatDouble(value);
-  text.push_back(' ');
-  PlaceItem(text, separator);
+  Print({{value, separator}});
 }
 
 }  // namespace kalendrix

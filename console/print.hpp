@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <initializer_list>
 #include <string_view>
 
 #include "console/text_screen.hpp"
@@ -17,10 +17,46 @@ enum class PrintSeparator { NextZone, Adjoin, EndLine };
 
 inline constexpr int kPrintZoneWidth = 14;
 
+// One item of a print list, a text or a number, with the separator that
+// follows it.
+class PrintItem {
+ public:
+  enum class Kind { kText, kLong, kSingle, kDouble };
+
+  PrintItem(std::string_view text, PrintSeparator separator)
+      : kind_(Kind::kText), separator_(separator), text_(text) {}
+  PrintItem(std::int32_t value, PrintSeparator separator)
+      : kind_(Kind::kLong), separator_(separator), long_(value) {}
+  PrintItem(float value, PrintSeparator separator)
+      : kind_(Kind::kSingle), separator_(separator), single_(value) {}
+  PrintItem(double value, PrintSeparator separator)
+      : kind_(Kind::kDouble), separator_(separator), double_(value) {}
+
+  Kind kind() const { return kind_; }
+  PrintSeparator separator() const { return separator_; }
+  // Each value is there only for its kind.
+  std::string_view text() const { return text_; }
+  std::int32_t long_value() const { return long_; }
+  float single_value() const { return single_; }
+  double double_value() const { return double_; }
+
+ private:
+  Kind kind_;
+  PrintSeparator separator_;
+  union {
+    std::string_view text_;
+    std::int32_t long_;
+    float single_;
+    double double_;
+  };
+};
+
 class Printer {
  public:
   Printer(TextScreen& screen, Platform& platform, bool output_redirected);
 
+  // The items in their order. A number prints as its text and a blank.
+  void Print(std::initializer_list<PrintItem> items);
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
   void PrintSingle(float value, PrintSeparator separator);
@@ -38,6 +74,8 @@ class Printer {
   bool output_redirected() const { return output_redirected_; }
 
  private:
+  // One item through the text screen, or through Emit when the output block
+  // has no room for it.
   void PlaceItem(std::string_view text, PrintSeparator separator);
   void LineEnd();
   // Bytes for redirected output, counted into the column.

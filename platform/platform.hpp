@@ -79,6 +79,12 @@ inline void CopyBytes(char* to, const char* from, std::size_t size) {
   }
 }
 
+// Free space at the end of the output block.
+struct OutputRoom {
+  char* next = nullptr;
+  char* end = nullptr;
+};
+
 class Platform {
  public:
   Platform() = default;
@@ -137,19 +143,20 @@ class Platform {
     CopyBytes(stdout_next_, bytes.data(), bytes.size());
     stdout_next_ += bytes.size();
   }
-  // Room for up to `size` bytes at the end of the block, to be written in
-  // place and then declared with StdoutWritten; null when the block cannot
+  // The free rest of the block, at least `size` bytes, to be written in
+  // place and then declared with StdoutWritten; none when the block cannot
   // hold that many.
-  char* StdoutRoom(std::size_t size) {
+  OutputRoom StdoutRoom(std::size_t size) {
     if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
       StdoutBlockFull({});
       if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
-        return nullptr;
+        return {};
       }
     }
-    return stdout_next_;
+    return {stdout_next_, stdout_end_};
   }
-  // The bytes up to `end` in the room that StdoutRoom gave are written.
+  // The bytes up to `end` in the room that StdoutRoom gave are written;
+  // nothing else may write in between.
   void StdoutWritten(char* end) { stdout_next_ = end; }
   // The environment entries, "NAME=value", in their order.
   virtual std::vector<std::string> Environment() const = 0;
