@@ -1,6 +1,5 @@
 #include "calendar/day_count.hpp"
 
-#include <cmath>
 #include <cstdint>
 
 namespace kalendrix {
@@ -81,11 +80,10 @@ std::int32_t CountAcrossYears(const MonthLengths& lengths,
   // The leap years strictly between: one per whole group of four years, then
   // the at most three years left before the ending year one by one.
   if (year_difference >= 2) {
-    // year_difference - 1 is at least 1 here, so neither the difference nor
-    // the conversion back can leave the 32-bit range.
-    const double groups =
-        std::floor(static_cast<double>(Subtract(year_difference, 1)) / 4.0);
-    const auto group_count = static_cast<std::int32_t>(std::lrint(groups));
+    // The groups are the floor of (year_difference - 1) / 4 in floating
+    // point; year_difference - 1 is at least 1 here, where that quotient is
+    // the integer one.
+    const std::int32_t group_count = Subtract(year_difference, 1) / 4;
     total = Add(group_count, total);
     const std::int32_t first =
         Add(Add(Multiply(group_count, 4), start.year), 1);

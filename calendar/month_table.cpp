@@ -1,7 +1,6 @@
 #include "calendar/month_table.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -27,22 +26,6 @@ void FillMonthLengths(MonthLengths& lengths) {
     lengths[month] = value;
     if (position != end && *position == ',') ++position;
   }
-}
-
-std::int32_t MonthLength(const MonthLengths& lengths, std::int32_t month) {
-  // Only the low 16 bits of the month select the entry. The table has no
-  // entry outside 0..12; such a month reads 0 like the unused entry 0, so a
-  // nonsense month adds nothing to a count instead of reading past the table.
-  const auto index = static_cast<std::int16_t>(month);
-  if (index < 0 || index > 12) return 0;
-  return lengths[static_cast<std::size_t>(index)];
-}
-
-bool IsLeapYear(std::int32_t year) { return year % 4 == 0; }
-
-bool IsLeapYear16(std::int16_t year) {
-  const double quarter = static_cast<double>(year) / 4.0;
-  return quarter == std::floor(quarter);
 }
 
 }  // namespace kalendrix

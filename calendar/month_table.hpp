@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kalendrix {
@@ -19,14 +20,24 @@ void FillMonthLengths(MonthLengths& lengths);
 // L[m]: the entry for month number `month`. The index is the low 16 bits of
 // `month` read as a signed 16-bit number. A month outside 0..12 has no entry
 // in the table and reads 0, as month 0 does. The entry is sign-extended.
-std::int32_t MonthLength(const MonthLengths& lengths, std::int32_t month);
+inline std::int32_t MonthLength(const MonthLengths& lengths,
+                                std::int32_t month) {
+  // The table has no entry outside 0..12; such a month reads 0 like the
+  // unused entry 0, so a nonsense month adds nothing to a count instead of
+  // reading past the table.
+  const auto index = static_cast<std::int16_t>(month);
+  if (index < 0 || index > 12) return 0;
+  return lengths[static_cast<std::size_t>(index)];
+}
 
 // True when the truncating remainder of `year` by 4 is 0, so 0, -4 and 1900
 // are leap years and -7 is not.
-bool IsLeapYear(std::int32_t year);
+inline bool IsLeapYear(std::int32_t year) { return year % 4 == 0; }
 
-// The same rule on a 16-bit year, in the form the leap-year tail of the day
-// count uses: the year divided by 4 in floating point equals its floor.
-bool IsLeapYear16(std::int16_t year);
+// The same rule on a 16-bit year, as the leap-year tail of the day count
+// states it: the year divided by 4 in floating point equals its floor. A
+// 16-bit year divided by 4 is exact in a double, so that is the remainder
+// test.
+inline bool IsLeapYear16(std::int16_t year) { return year % 4 == 0; }
 
 }  // namespace kalendrix

@@ -79,7 +79,10 @@ void Dialogue::ShowResult() {
   g.elapsed_days = CountElapsedDays(g.month_lengths, g.start, g.end);
 
   At(site::kResultLines);
-  printer_.Print({{"", NextZone},
+  g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
+  // The result's print statements, one after another in one list.
+  printer_.Print({// The dates.
+                  {"", NextZone},
                   {g.start.month, Adjoin},
                   {kDateSeparator, Adjoin},
                   {g.start.day, Adjoin},
@@ -91,24 +94,25 @@ void Dialogue::ShowResult() {
                   {g.end.day, Adjoin},
                   {kDateSeparator, Adjoin},
                   {g.end.year, Adjoin},
-                  {kDatesTail, EndLine}});
-  printer_.Print({{"", EndLine}});
-
-  printer_.Print({{"", NextZone},
+                  {kDatesTail, EndLine},
+                  {"", EndLine},
+                  // The totals.
+                  {"", NextZone},
                   {kTotalLabel, Adjoin},
                   {g.elapsed_days, Adjoin},
                   {kDaysLabel, Adjoin},
                   {YearsFigure(g.elapsed_days), Adjoin},
                   {kYearsLabel, Adjoin},
                   {HoursFigure(g.elapsed_days), Adjoin},
-                  {kHoursLabel, EndLine}});
-
-  g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", NextZone}, {kHint1, EndLine}});
-  printer_.Print({{"", NextZone}, {kHint2, EndLine}});
-  printer_.Print({{"", NextZone},
+                  {kHoursLabel, EndLine},
+                  {"", EndLine},
+                  {"", EndLine},
+                  // The weekday hint.
+                  {"", NextZone},
+                  {kHint1, EndLine},
+                  {"", NextZone},
+                  {kHint2, EndLine},
+                  {"", NextZone},
                   {kHint3, Adjoin},
                   {WeekdayCount(g.week_quotient), Adjoin},
                   {kHint4, EndLine}});
@@ -127,14 +131,17 @@ void Dialogue::Run() {
   screen_.ClearScreen();
 
   At(site::kTitleBlock);
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", NextZone}, {kTitle, EndLine}});
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", NextZone}, {kCredit, EndLine}});
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", EndLine}});
-  printer_.Print({{"", NextZone}, {kInstruction, EndLine}});
+  printer_.Print({{"", EndLine},
+                  {"", EndLine},
+                  {"", NextZone},
+                  {kTitle, EndLine},
+                  {"", EndLine},
+                  {"", NextZone},
+                  {kCredit, EndLine},
+                  {"", EndLine},
+                  {"", EndLine},
+                  {"", NextZone},
+                  {kInstruction, EndLine}});
 
   At(site::kSetViewport);
   screen_.SetTextViewport(12, 24);
@@ -151,16 +158,16 @@ void Dialogue::Run() {
     At(site::kReadEnd);
     entry_.ReadEntry(kDateRequest, g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
-    printer_.Print({{"", EndLine}});
-    printer_.Print({{"", EndLine}});
+    printer_.Print({{"", EndLine}, {"", EndLine}});
 
     ShowResult();
 
     for (;;) {
       At(site::kReplyPrompt);
-      printer_.Print({{"", EndLine}});
-      printer_.Print({{"", EndLine}});
-      printer_.Print({{"", NextZone}, {kReplyPrompt, EndLine}});
+      printer_.Print({{"", EndLine},
+                      {"", EndLine},
+                      {"", NextZone},
+                      {kReplyPrompt, EndLine}});
       At(site::kWaitReply);
       const ReplyChoice choice = reply_.WaitReplyKey();
       if (choice == ReplyChoice::Next) {

@@ -12,39 +12,33 @@ namespace {
 
 constexpr int kItems = 3;
 
-// The outcome of reading the items of one line: the values, or the error
-// that refused it (0 for a line that does not split into three items).
-struct SplitLine {
-  std::array<std::int32_t, kItems> values{};
-  std::optional<MessageCode> refusal;
-};
-
-// Splits the text at commas into three items and converts each; the first
-// item that fails decides, and the items after it are not looked at.
-SplitLine ConvertLine(std::string_view text, RunFrame& frame) {
-  SplitLine line;
+// Splits the text at commas into three items and converts each into
+// `values`; the first item that fails decides, and the items after it are
+// not looked at. Gives the error that refused the line (0 for a line that
+// does not split into three items), or nothing.
+std::optional<MessageCode> ConvertLine(
+    std::string_view text, RunFrame& frame,
+    std::array<std::int32_t, kItems>& values) {
   std::size_t position = 0;
   for (int item = 0; item < kItems; ++item) {
     frame.SetInlineErrorHandler(true);
     try {
       const ConvertedItem converted = ConvertInt32Item(text, position, frame);
       frame.SetInlineErrorHandler(false);
-      line.values[static_cast<std::size_t>(item)] = converted.value;
+      values[static_cast<std::size_t>(item)] = converted.value;
       position = converted.next;
     } catch (const InlineError& error) {
-      line.refusal = error.code;
-      return line;
+      return error.code;
     }
     // After the first and second item a comma, after the third the end.
     const bool last = item == kItems - 1;
     if (!last && position < text.size() && text[position] == ',') {
       ++position;
     } else if (!last || position != text.size()) {
-      line.refusal = 0;
-      return line;
+      return 0;
     }
   }
-  return line;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -90,14 +84,16 @@ void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
       screen_.PutChar('\r');
     }
 
-    const SplitLine line = ConvertLine(text, frame_);
-    if (!line.refusal) {
-      month = line.values[0];
-      day = line.values[1];
-      year = line.values[2];
+    std::array<std::int32_t, kItems> values{};
+    const std::optional<MessageCode> refusal =
+        ConvertLine(text, frame_, values);
+    if (!refusal) {
+      month = values[0];
+      day = values[1];
+      year = values[2];
       return;
     }
-    ShowRefusal(*line.refusal);
+    ShowRefusal(*refusal);
   }
 }
 

@@ -59,16 +59,32 @@ int DecimalLength(std::uint64_t value) {
 }
 
 // Writes the decimal digits of `value`, `count` of them with leading zeros,
-// ending just before `end`.
-void PutDigits(std::uint64_t value, int count, char* end) {
+// ending just before `end`, two at a time.
+template <typename Unsigned>
+void PutDigits(Unsigned value, int count, char* end) {
   for (; count >= 2; count -= 2) {
-    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    const auto pair = static_cast<std::size_t>(2 * (value % 100));
     value /= 100;
     end -= 2;
     end[0] = kDigitPairs[pair];
     end[1] = kDigitPairs[pair + 1];
   }
   if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// The number of decimal digits of a 32-bit value, at least one; most
+// values printed are short, so the small lengths are tried first.
+int DecimalLength32(std::uint32_t value) {
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  if (value < 1000) return 3;
+  if (value < 10000) return 4;
+  if (value < 100000) return 5;
+  if (value < 1000000) return 6;
+  if (value < 10000000) return 7;
+  if (value < 100000000) return 8;
+  if (value < 1000000000) return 9;
+  return 10;
 }
 
 // The text of a nonzero value from its significant digits: `digits` holds
@@ -241,7 +257,7 @@ std::uint32_t Magnitude(std::int32_t v) {
 
 }  // namespace
 
-int LongTextLength(std::int32_t v) { return 1 + DecimalLength(Magnitude(v)); }
+int LongTextLength(std::int32_t v) { return 1 + DecimalLength32(Magnitude(v)); }
 
 void WriteLongText(std::int32_t v, int length, char* out) {
   out[0] = v < 0 ? '-' : ' ';

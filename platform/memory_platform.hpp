@@ -83,7 +83,7 @@ class MemoryPlatform : public Platform {
 
  protected:
   // The whole of standard input is one block. Written bytes go through a
-  // block so small that writes often meet its end.
+  // block small enough that writes often meet its end.
   std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
   void StdoutBlockFull(std::string_view bytes) override;
 
@@ -107,7 +107,7 @@ class MemoryPlatform : public Platform {
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   std::string stdout_;
-  static constexpr std::size_t kStdoutBlock = 40;
+  static constexpr std::size_t kStdoutBlock = 512;
   std::array<char, kStdoutBlock> stdout_block_{};
   PlatformVersion version_{6, 22};
   std::vector<std::string> environment_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -74,8 +75,14 @@ TEST(MonthTableTest, LeapYearHasNoCenturyRuleAndTruncatesNegatives) {
   }
 }
 
-TEST(MonthTableTest, SixteenBitFormAgreesForEvery16BitYear) {
+// The 16-bit form is the floating-point test: the year divided by 4 equals
+// its floor.
+TEST(MonthTableTest, SixteenBitFormIsTheFloatingPointTest) {
   for (std::int32_t year = -32768; year <= 32767; ++year) {
+    const double quarter = static_cast<double>(year) / 4.0;
+    ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)),
+              quarter == std::floor(quarter))
+        << "year " << year;
     ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)), IsLeapYear(year))
         << "year " << year;
   }
