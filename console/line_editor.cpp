@@ -196,6 +196,7 @@ std::string_view LineEditor::EditEntryLine() {
   Platform& platform = frame_.platform();
   if (frame_.input_redirected()) {
     for (;;) {
+      if (silent_) TakeCharacters(platform);
       if (!silent_) screen_.ShowCursor(buffer_.insert_mode);
       const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
       if (!silent_) screen_.HideCursor();
@@ -352,6 +353,24 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
       frame_.BreakProgram();
   }
   return false;
+}
+
+void LineEditor::TakeCharacters(Platform& platform) {
+  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
+  std::size_t taken = 0;
+  int count = buffer_.pending_count;
+  for (; taken < unread.size(); ++taken) {
+    const std::uint8_t byte = unread[taken];
+    if (byte == 254 || ByteCommand(byte) != Command::kCharacter) break;
+    if (count == EntryBuffer::kMaxPending) {
+      buffer_.pending_count = count;
+      PlacePending();
+      count = 0;
+    }
+    buffer_.pending[static_cast<std::size_t>(count++)] = byte;
+  }
+  buffer_.pending_count = count;
+  platform.SkipStdin(taken);
 }
 
 void LineEditor::AddPending(std::uint8_t character) {

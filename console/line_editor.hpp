@@ -85,6 +85,10 @@ class LineEditor {
   // Carries out one key; returns true when the key was Enter.
   bool Act(Command command, std::uint8_t character);
 
+  // With nothing shown, the characters at the front of the input already
+  // read ahead only join the pending group: they are taken in one pass, as
+  // AddPending would take them one by one.
+  void TakeCharacters(Platform& platform);
   void AddPending(std::uint8_t character);
   void PlacePending();
   // Places `count` characters at the edit position as one step, or refuses

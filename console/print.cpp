@@ -1,5 +1,7 @@
 #include "console/print.hpp"
 
+#include <cstring>
+
 #include "console/number_text.hpp"
 
 namespace kalendrix {
@@ -110,75 +112,54 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   }
 }
 
+NumberText Printer::NumberItemText(const PrintItem& item) {
+  NumberText text;
+  switch (item.kind()) {
+    case PrintItem::Kind::kText:
+      return text;
+    case PrintItem::Kind::kLong:
+      text = FormatLong(item.long_value());
+      break;
+    case PrintItem::Kind::kSingle:
+      text = FormatSingle(item.single_value());
+      break;
+    case PrintItem::Kind::kDouble:
+      text = FormatDouble(item.double_value());
+      break;
+  }
+  text.push_back(' ');
+  return text;
+}
+
 void Printer::Print(std::initializer_list<PrintItem> items) {
+  if (!output_redirected_) {
+    for (const PrintItem& item : items) {
+      if (item.kind() == PrintItem::Kind::kText) {
+        PlaceItem(item.text(), item.separator());
+      } else {
+        PlaceItem(NumberItemText(item).view(), item.separator());
+      }
+    }
+    return;
+  }
+
+  // The items are written in place in the output block, the column counted
+  // as they go.
   const int width = screen_.width();
-  // With redirected output the items are written in place in the output
-  // block, the column counted as they go.
   char* out = nullptr;
   char* room_end = nullptr;
   int k = count_;
-  for (const PrintItem& item : items) {
-    // A whole number is written straight into the output; the other items
-    // are copied from their text.
-    NumberText number;
-    std::string_view text;
-    int length = 0;
-    switch (item.kind()) {
-      case PrintItem::Kind::kText:
-        text = item.text();
-        length = static_cast<int>(text.size());
-        break;
-      case PrintItem::Kind::kLong:
-        length = LongTextLength(item.long_value()) + 1;
-        break;
-      case PrintItem::Kind::kSingle:
-        number = FormatSingle(item.single_value());
-        break;
-      case PrintItem::Kind::kDouble:
-        number = FormatDouble(item.double_value());
-        break;
-    }
-    if (item.kind() == PrintItem::Kind::kSingle ||
-        item.kind() == PrintItem::Kind::kDouble) {
-      number.push_back(' ');
-      text = number.view();
-      length = static_cast<int>(text.size());
-    }
-
-    // At most a line end, the item and a zone's blanks.
-    const auto most = static_cast<std::size_t>(length + kPrintZoneWidth + 2);
-    if (output_redirected_ && static_cast<std::size_t>(room_end - out) < most) {
-      if (out != nullptr) platform_.StdoutWritten(out);
-      const OutputRoom room = platform_.StdoutRoom(most);
-      out = room.next;
-      room_end = room.end;
-    }
-    if (out == nullptr) {
-      // Through the text screen, or piece by piece to a full output block.
-      if (item.kind() == PrintItem::Kind::kLong) {
-        number = FormatLong(item.long_value());
-        number.push_back(' ');
-        text = number.view();
-      }
-      count_ = k;
-      PlaceItem(text, item.separator());
-      k = count_;
-      continue;
-    }
-
+  // Places an item of `length` bytes, which `write` puts at `out`, and the
+  // separator behind it. The room holds a line end, the item and 16 bytes.
+  const auto place = [&](int length, PrintSeparator separator, auto write) {
     if (MovesToNextLine(k, length, width)) {
       out = PutLineEnd(out);
       k = 1;
     }
-    if (item.kind() == PrintItem::Kind::kLong) {
-      WriteLongText(item.long_value(), length - 1, out);
-      out[length - 1] = ' ';
-    } else {
-      CopyBytes(out, text.data(), text.size());
-    }
+    write(out);
     out += length;
     k += length;
-    switch (AfterItem(item.separator(), k, width)) {
+    switch (AfterItem(separator, k, width)) {
       case Step::kNone:
         break;
       case Step::kLineEnd:
@@ -186,18 +167,78 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
         k = 1;
         break;
       case Step::kZone: {
+        // Sixteen blanks are copied whatever the zone needs; those beyond
+        // it are written over next.
+        std::memcpy(out, kZoneSpaces.data(), 16);
         const int spaces = ZoneSpaces(k);
-        CopyBytes(out, kZoneSpaces.data(), static_cast<std::size_t>(spaces));
         out += spaces;
         k += spaces;
         break;
       }
     }
-  }
-  if (out != nullptr) {
-    platform_.StdoutWritten(out);
+  };
+  // Room for an item of `length` bytes; false when the block has none, and
+  // the item then goes piece by piece.
+  const auto room_for = [&](int length) {
+    const auto most = static_cast<std::size_t>(length) + kPrintZoneWidth + 4;
+    if (static_cast<std::size_t>(room_end - out) >= most) return true;
+    if (out != nullptr) platform_.StdoutWritten(out);
+    const OutputRoom room = platform_.StdoutRoom(most);
+    out = room.next;
+    room_end = room.end;
+    return out != nullptr;
+  };
+
+  for (const PrintItem& item : items) {
+    const PrintSeparator separator = item.separator();
+    switch (item.kind()) {
+      case PrintItem::Kind::kText: {
+        const std::string_view text = item.text();
+        const int length = static_cast<int>(text.size());
+        if (room_for(length)) {
+          place(length, separator,
+                [&](char* at) { CopyBytes(at, text.data(), text.size()); });
+          continue;
+        }
+        break;
+      }
+      case PrintItem::Kind::kLong: {
+        // A whole number is written straight into the output.
+        const std::int32_t value = item.long_value();
+        const int length = LongTextLength(value) + 1;
+        if (room_for(length)) {
+          place(length, separator, [&](char* at) {
+            WriteLongText(value, length - 1, at);
+            at[length - 1] = ' ';
+          });
+          continue;
+        }
+        break;
+      }
+      case PrintItem::Kind::kSingle:
+      case PrintItem::Kind::kDouble: {
+        const NumberText number = NumberItemText(item);
+        const std::string_view text = number.view();
+        const int length = static_cast<int>(text.size());
+        if (room_for(length)) {
+          place(length, separator,
+                [&](char* at) { CopyBytes(at, text.data(), text.size()); });
+          continue;
+        }
+        break;
+      }
+    }
+    // No room in the block: piece by piece.
     count_ = k;
+    if (item.kind() == PrintItem::Kind::kText) {
+      PlaceItem(item.text(), separator);
+    } else {
+      PlaceItem(NumberItemText(item).view(), separator);
+    }
+    k = count_;
   }
+  if (out != nullptr) platform_.StdoutWritten(out);
+  count_ = k;
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "console/number_text.hpp"
 #include "console/text_screen.hpp"
 #include "platform/platform.hpp"
 
@@ -77,6 +78,8 @@ class Printer {
   // One item through the text screen, or through Emit when the output block
   // has no room for it.
   void PlaceItem(std::string_view text, PrintSeparator separator);
+  // The text of a number item with the blank behind it; empty for a text.
+  static NumberText NumberItemText(const PrintItem& item);
   void LineEnd();
   // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);

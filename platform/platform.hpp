@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,12 @@ class Platform {
     if (stdin_next_ != stdin_end_) return *stdin_next_++;
     return NextStdinBlock();
   }
+  // The rest of standard input's current block, read ahead already; it may
+  // be empty before the input's end. SkipStdin(n) takes its first n bytes.
+  std::span<const std::uint8_t> UnreadStdin() const {
+    return {stdin_next_, stdin_end_};
+  }
+  void SkipStdin(std::size_t count) { stdin_next_ += count; }
   // Bytes for standard output. They are gathered in the back-end's block
   // and leave it when it is full and at every Update.
   void WriteStdout(std::string_view bytes) {
