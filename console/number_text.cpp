@@ -92,34 +92,58 @@ int DecimalLength32(std::uint32_t value) {
 // close to 0.d1d2... * 10^P.
 NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
                    int exponent, char exponent_letter) {
-  std::array<char, 20> figures{};
-  PutDigits(digits, max_digits, figures.data() + max_digits);
+  // The digits, then zeros far enough that sixteen figures can be copied
+  // from any digit on: copies go in whole blocks of 16 bytes, and the text's
+  // room holds what they write past its end.
+  constexpr std::size_t kBlock = 16;
+  std::array<char, 2 * kBlock> figures;
+  figures.fill('0');
+  // Up to eight digits at a time in 32-bit arithmetic.
+  constexpr std::uint64_t kTenToThe8 = 100000000;
+  if (max_digits > 8) {
+    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
+              figures.data() + max_digits);
+    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), max_digits - 8,
+              figures.data() + max_digits - 8);
+  } else {
+    PutDigits(static_cast<std::uint32_t>(digits), max_digits,
+              figures.data() + max_digits);
+  }
   int n = max_digits;
   while (n > 1 && figures[n - 1] == '0') --n;
 
-  // Longest text: sign, point, 15 zeros and 16 digits for a double.
-  std::array<char, 40> text{};
-  char* out = text.data();
+  // Longest text: sign, point, 15 zeros and 16 digits for a double, and a
+  // block's copy beyond that stays inside the text's room.
+  static_assert(NumberText::kCapacity >= 2 + 15 + kBlock);
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  char* out = start;
   *out++ = negative ? '-' : ' ';
   int last_place = exponent - n;  // the last digit stands at 10^last_place
   if (exponent <= max_digits && last_place >= -max_digits) {
     if (exponent <= 0) {
       *out++ = '.';
-      for (int i = 0; i < -exponent; ++i) *out++ = '0';
-      for (int i = 0; i < n; ++i) *out++ = figures[i];
+      std::memset(out, '0', kBlock);
+      out += -exponent;
+      std::memcpy(out, figures.data(), kBlock);
+      out += n;
     } else if (exponent < n) {
-      for (int i = 0; i < exponent; ++i) *out++ = figures[i];
+      std::memcpy(out, figures.data(), kBlock);
+      out += exponent;
       *out++ = '.';
-      for (int i = exponent; i < n; ++i) *out++ = figures[i];
+      std::memcpy(out, figures.data() + exponent, kBlock);
+      out += n - exponent;
     } else {
-      for (int i = 0; i < n; ++i) *out++ = figures[i];
-      for (int i = n; i < exponent; ++i) *out++ = '0';
+      // The figures after the n-th are zeros, as far as the exponent goes.
+      std::memcpy(out, figures.data(), kBlock);
+      out += exponent;
     }
   } else {
     *out++ = figures[0];
     if (n > 1) {
       *out++ = '.';
-      for (int i = 1; i < n; ++i) *out++ = figures[i];
+      std::memcpy(out, figures.data() + 1, kBlock);
+      out += n - 1;
     }
     *out++ = exponent_letter;
     int power = exponent - 1;
@@ -129,7 +153,8 @@ NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
     PutDigits(static_cast<std::uint64_t>(magnitude), width, out + width);
     out += width;
   }
-  return NumberText(text.data(), out);
+  text.Resize(static_cast<std::size_t>(out - start));
+  return text;
 }
 
 // The first eight significant digits of a positive finite float, cut off,

@@ -113,20 +113,12 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
 }
 
 NumberText Printer::NumberItemText(const PrintItem& item) {
-  NumberText text;
-  switch (item.kind()) {
-    case PrintItem::Kind::kText:
-      return text;
-    case PrintItem::Kind::kLong:
-      text = FormatLong(item.long_value());
-      break;
-    case PrintItem::Kind::kSingle:
-      text = FormatSingle(item.single_value());
-      break;
-    case PrintItem::Kind::kDouble:
-      text = FormatDouble(item.double_value());
-      break;
-  }
+  using enum PrintItem::Kind;
+  if (item.kind() == kText) return NumberText();
+  NumberText text = item.kind() == kLong ? FormatLong(item.long_value())
+                    : item.kind() == kSingle
+                        ? FormatSingle(item.single_value())
+                        : FormatDouble(item.double_value());
   text.push_back(' ');
   return text;
 }

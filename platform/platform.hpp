@@ -59,24 +59,30 @@ struct ProcessEnd {
 // Copies `size` bytes. The short pieces that printing writes are copied in
 // place, in at most two overlapping words, rather than through a call.
 inline void CopyBytes(char* to, const char* from, std::size_t size) {
-  if (size >= 8 && size <= 16) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
     std::memcpy(&head, from, 8);
     std::memcpy(&tail, from + size - 8, 8);
     std::memcpy(to, &head, 8);
     std::memcpy(to + size - 8, &tail, 8);
-  } else if (size >= 4 && size < 8) {
+  } else if (size >= 4) {
     std::uint32_t head = 0;
     std::uint32_t tail = 0;
     std::memcpy(&head, from, 4);
     std::memcpy(&tail, from + size - 4, 4);
     std::memcpy(to, &head, 4);
     std::memcpy(to + size - 4, &tail, 4);
-  } else if (size < 4) {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, size);
+  } else if (size != 0) {
+    // One to three bytes: the first, the middle and the last.
+    const char first = from[0];
+    const char middle = from[size / 2];
+    const char last = from[size - 1];
+    to[0] = first;
+    to[size / 2] = middle;
+    to[size - 1] = last;
   }
 }
 
