@@ -301,6 +301,12 @@ NumberText FormatSingle(float v) {
   bool negative = std::signbit(v);
   if (std::isinf(v)) return SpecialText(negative, true);
   if (v == 0) return Zero();
+  // A whole number below 10^7 is its own rounding to seven digits, and its
+  // text is its digits, as the weekday count always is.
+  constexpr float kTenToThe7 = 10000000.0f;
+  if (std::fabs(v) < kTenToThe7 && v == std::trunc(v)) {
+    return FormatLong(static_cast<std::int32_t>(v));
+  }
   EightDigits eight = FirstEightDigits(std::fabs(v));
   // Rounding to seven digits, halfway away from zero, needs only the eighth.
   std::uint32_t digits = eight.digits / 10;

@@ -78,6 +78,18 @@ TEST(FormatSingleTest, SevenDigitsHalfwayAwayFromZero) {
   }
 }
 
+// Every whole number below 10^7 prints as its digits.
+TEST(FormatSingleTest, WholeNumbersPrintTheirDigits) {
+  for (std::int32_t i = -9999999; i <= 9999999;
+       i += i > -200 && i < 200 ? 1 : 997) {
+    if (i == 0) continue;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%c%d", i < 0 ? '-' : ' ',
+                  i < 0 ? -i : i);
+    ASSERT_EQ(FormatSingle(static_cast<float>(i)), expected) << i;
+  }
+}
+
 // The value of a number text, read back.
 double ReadBack(std::string_view number) {
   std::string text(number);
