@@ -361,7 +361,9 @@ void LineEditor::TakeCharacters(Platform& platform) {
   int count = buffer_.pending_count;
   for (; taken < unread.size(); ++taken) {
     const std::uint8_t byte = unread[taken];
-    if (byte == 254 || ByteCommand(byte) != Command::kCharacter) break;
+    const bool character =
+        byte >= 32 ? byte != 254 : ByteCommand(byte) == Command::kCharacter;
+    if (!character) break;
     if (count == EntryBuffer::kMaxPending) {
       buffer_.pending_count = count;
       PlacePending();

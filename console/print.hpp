@@ -14,7 +14,7 @@
 
 namespace kalendrix {
 
-enum class PrintSeparator { NextZone, Adjoin, EndLine };
+enum class PrintSeparator : std::uint8_t { NextZone, Adjoin, EndLine };
 
 inline constexpr int kPrintZoneWidth = 14;
 
@@ -22,34 +22,40 @@ inline constexpr int kPrintZoneWidth = 14;
 // follows it.
 class PrintItem {
  public:
-  enum class Kind { kText, kLong, kSingle, kDouble };
+  enum class Kind : std::uint8_t { kText, kLong, kSingle, kDouble };
 
+  // Held in 16 bytes, so that a list is quick to build at each print.
   PrintItem(std::string_view text, PrintSeparator separator)
-      : kind_(Kind::kText), separator_(separator), text_(text) {}
+      : text_(text.data()),
+        text_size_(static_cast<std::uint32_t>(text.size())),
+        kind_(Kind::kText),
+        separator_(separator) {}
   PrintItem(std::int32_t value, PrintSeparator separator)
-      : kind_(Kind::kLong), separator_(separator), long_(value) {}
+      : long_(value), kind_(Kind::kLong), separator_(separator) {}
   PrintItem(float value, PrintSeparator separator)
-      : kind_(Kind::kSingle), separator_(separator), single_(value) {}
+      : single_(value), kind_(Kind::kSingle), separator_(separator) {}
   PrintItem(double value, PrintSeparator separator)
-      : kind_(Kind::kDouble), separator_(separator), double_(value) {}
+      : double_(value), kind_(Kind::kDouble), separator_(separator) {}
 
   Kind kind() const { return kind_; }
   PrintSeparator separator() const { return separator_; }
   // Each value is there only for its kind.
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return {text_, text_size_}; }
   std::int32_t long_value() const { return long_; }
   float single_value() const { return single_; }
   double double_value() const { return double_; }
 
  private:
-  Kind kind_;
-  PrintSeparator separator_;
   union {
-    std::string_view text_;
+    const char* text_;
     std::int32_t long_;
     float single_;
     double double_;
   };
+  // The texts printed are far shorter than 4 GiB.
+  std::uint32_t text_size_ = 0;
+  Kind kind_;
+  PrintSeparator separator_;
 };
 
 class Printer {
