@@ -692,6 +692,17 @@ const ByteCase kByteCases[] = {
     {"BellCodes", "1\a\f\x1E\x1F\r", "1", 4},
 };
 
+// With standard output redirected too nothing is shown and the characters
+// are taken in runs: the text is the same, and each bell is a byte 7 on
+// standard output.
+TEST_P(RedirectedInputTest, SameTextWithNothingShown) {
+  Rig rig(true, true);
+  rig.platform.SetStdin(GetParam().input);
+  EXPECT_EQ(rig.editor.EditEntryLine(), GetParam().text);
+  const std::string out = rig.platform.stdout_bytes();
+  EXPECT_EQ(out, std::string(static_cast<std::size_t>(GetParam().bells), '\a'));
+}
+
 INSTANTIATE_TEST_SUITE_P(LineEditor, RedirectedInputTest,
                          testing::ValuesIn(kByteCases),
                          [](const auto& info) { return info.param.name; });
@@ -704,6 +715,15 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteen) {
   // 240 in 15 full groups; the last group of 10 "a" and 6 "b" is refused.
   EXPECT_EQ(rig.editor.EditEntryLine(), std::string(240, 'a'));
   EXPECT_EQ(rig.platform.bells(), 1);
+}
+
+TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
+  Rig rig(true, true);
+  rig.platform.SetStdin(std::string(250, 'a') + "bbbbbb\r" +
+                        std::string(17, 'c') + "\xFE" + "dd\r");
+  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(240, 'a'));
+  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(17, 'c') + "dd");
+  EXPECT_EQ(rig.platform.stdout_bytes(), "\a\a");
 }
 
 TEST(LineEditorTest, RedirectedInputEndingMidLineIsFatal) {
