@@ -183,43 +183,38 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
 
   for (const PrintItem& item : items) {
     const PrintSeparator separator = item.separator();
+    // Copies a text into the room; false when the block has none.
+    const auto place_text = [&](std::string_view text) {
+      const int length = static_cast<int>(text.size());
+      if (!room_for(length)) return false;
+      place(length, separator,
+            [&](char* at) { CopyBytes(at, text.data(), text.size()); });
+      return true;
+    };
+    bool placed = false;
     switch (item.kind()) {
-      case PrintItem::Kind::kText: {
-        const std::string_view text = item.text();
-        const int length = static_cast<int>(text.size());
-        if (room_for(length)) {
-          place(length, separator,
-                [&](char* at) { CopyBytes(at, text.data(), text.size()); });
-          continue;
-        }
+      case PrintItem::Kind::kText:
+        placed = place_text(item.text());
         break;
-      }
       case PrintItem::Kind::kLong: {
         // A whole number is written straight into the output.
         const std::int32_t value = item.long_value();
         const int length = LongTextLength(value) + 1;
-        if (room_for(length)) {
+        placed = room_for(length);
+        if (placed) {
           place(length, separator, [&](char* at) {
             WriteLongText(value, length - 1, at);
             at[length - 1] = ' ';
           });
-          continue;
         }
         break;
       }
       case PrintItem::Kind::kSingle:
-      case PrintItem::Kind::kDouble: {
-        const NumberText number = NumberItemText(item);
-        const std::string_view text = number.view();
-        const int length = static_cast<int>(text.size());
-        if (room_for(length)) {
-          place(length, separator,
-                [&](char* at) { CopyBytes(at, text.data(), text.size()); });
-          continue;
-        }
+      case PrintItem::Kind::kDouble:
+        placed = place_text(NumberItemText(item).view());
         break;
-      }
     }
+    if (placed) continue;
     // No room in the block: piece by piece.
     count_ = k;
     if (item.kind() == PrintItem::Kind::kText) {

@@ -56,25 +56,27 @@ struct ProcessEnd {
   bool status_set = true;
 };
 
+// Copies `size` bytes, at least one Word and at most two, as the Word at
+// the start and the Word at the end, which overlap when they must.
+template <typename Word>
+void CopyHeadAndTail(char* to, const char* from, std::size_t size) {
+  Word head{};
+  Word tail{};
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies `size` bytes. The short pieces that printing writes are copied in
 // place, in at most two overlapping words, rather than through a call.
 inline void CopyBytes(char* to, const char* from, std::size_t size) {
   if (size > 16) {
     std::memcpy(to, from, size);
   } else if (size >= 8) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+    CopyHeadAndTail<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    CopyHeadAndTail<std::uint32_t>(to, from, size);
   } else if (size != 0) {
     // One to three bytes: the first, the middle and the last.
     const char first = from[0];
