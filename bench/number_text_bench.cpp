@@ -1,5 +1,6 @@
 // The cost of one number text, with the C library's own conversion of the
-// same values to sixteen significant digits alongside for scale.
+// same values to as many significant digits alongside for scale: sixteen
+// for a double, seven for a single, all of them for a whole number.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -47,24 +48,34 @@ const std::vector<double>& Values(int set) {
   return set == 0 ? years : any;
 }
 
-void BM_FormatDouble(benchmark::State& state) {
-  const std::vector<double>& values = Values(static_cast<int>(state.range(0)));
+// Applies `convert` to the values in turn, one per iteration.
+template <typename Value, typename Convert>
+void EachValue(benchmark::State& state, const std::vector<Value>& values,
+               Convert convert) {
   std::size_t i = 0;
   for (auto _ : state) {
-    NumberText text = FormatDouble(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.view().data());
+    auto result = convert(values[i++ % kValues]);
+    benchmark::DoNotOptimize(result);
   }
+}
+
+// The C library's text of a value into `buffer`, in the given format.
+template <typename Value>
+auto Snprintf(char (&buffer)[40], const char* format) {
+  return [&buffer, format](Value v) {
+    return std::snprintf(buffer, sizeof buffer, format, v);
+  };
+}
+
+void BM_FormatDouble(benchmark::State& state) {
+  EachValue(state, Values(static_cast<int>(state.range(0))), FormatDouble);
 }
 BENCHMARK(BM_FormatDouble)->ArgName("any")->Arg(0)->Arg(1);
 
 void BM_SnprintfDouble(benchmark::State& state) {
-  const std::vector<double>& values = Values(static_cast<int>(state.range(0)));
-  std::size_t i = 0;
   char buffer[40];
-  for (auto _ : state) {
-    std::snprintf(buffer, sizeof buffer, "%.16e", values[i++ % kValues]);
-    benchmark::DoNotOptimize(buffer);
-  }
+  EachValue(state, Values(static_cast<int>(state.range(0))),
+            Snprintf<double>(buffer, "%.15e"));
 }
 BENCHMARK(BM_SnprintfDouble)->ArgName("any")->Arg(0)->Arg(1);
 
@@ -91,50 +102,36 @@ const std::vector<float>& Singles(int set) {
 }
 
 void BM_FormatSingle(benchmark::State& state) {
-  const std::vector<float>& values = Singles(static_cast<int>(state.range(0)));
-  std::size_t i = 0;
-  for (auto _ : state) {
-    NumberText text = FormatSingle(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.view().data());
-  }
+  EachValue(state, Singles(static_cast<int>(state.range(0))), FormatSingle);
 }
 BENCHMARK(BM_FormatSingle)->ArgName("any")->Arg(0)->Arg(1);
 
 void BM_SnprintfSingle(benchmark::State& state) {
-  const std::vector<float>& values = Singles(static_cast<int>(state.range(0)));
-  std::size_t i = 0;
   char buffer[40];
-  for (auto _ : state) {
-    std::snprintf(buffer, sizeof buffer, "%.16e",
-                  static_cast<double>(values[i++ % kValues]));
-    benchmark::DoNotOptimize(buffer);
-  }
+  EachValue(state, Singles(static_cast<int>(state.range(0))),
+            Snprintf<float>(buffer, "%.6e"));
 }
 BENCHMARK(BM_SnprintfSingle)->ArgName("any")->Arg(0)->Arg(1);
 
+// Any 32-bit values.
+const std::vector<std::int32_t>& Longs() {
+  static const std::vector<std::int32_t> values = [] {
+    std::mt19937 random(3);
+    std::vector<std::int32_t> longs(kValues);
+    for (std::int32_t& v : longs) v = static_cast<std::int32_t>(random());
+    return longs;
+  }();
+  return values;
+}
+
 void BM_FormatLong(benchmark::State& state) {
-  std::mt19937 random(3);
-  std::vector<std::int32_t> values(kValues);
-  for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
-  std::size_t i = 0;
-  for (auto _ : state) {
-    NumberText text = FormatLong(values[i++ % kValues]);
-    benchmark::DoNotOptimize(text.view().data());
-  }
+  EachValue(state, Longs(), FormatLong);
 }
 BENCHMARK(BM_FormatLong);
 
 void BM_SnprintfLong(benchmark::State& state) {
-  std::mt19937 random(3);
-  std::vector<std::int32_t> values(kValues);
-  for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
-  std::size_t i = 0;
   char buffer[40];
-  for (auto _ : state) {
-    std::snprintf(buffer, sizeof buffer, "%.16e",
-                  static_cast<double>(values[i++ % kValues]));
-    benchmark::DoNotOptimize(buffer);
-  }
+  EachValue(state, Longs(), Snprintf<std::int32_t>(buffer, "%d"));
 }
 BENCHMARK(BM_SnprintfLong);
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 namespace kalendrix {
@@ -37,7 +36,6 @@ class NumberText {
   }
   std::string_view view() const { return {chars_.data(), size_}; }
   operator std::string_view() const { return view(); }
-  std::string str() const { return std::string(view()); }
 
   friend bool operator==(const NumberText& a, std::string_view b) {
     return a.view() == b;

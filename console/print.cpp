@@ -10,6 +10,7 @@ namespace {
 // A zone's blanks, and two more, since word copies may read up to 16 bytes.
 constexpr std::string_view kZoneSpaces = "                ";
 static_assert(kZoneSpaces.size() >= kPrintZoneWidth);
+constexpr std::string_view kLineEnd = "\r\n";
 
 // An item that does not fit in the rest of the line moves to the next one
 // whole; one that begins in column 1 is written as it is.
@@ -42,9 +43,8 @@ Step AfterItem(PrintSeparator separator, int column, int width) {
 }
 
 char* PutLineEnd(char* out) {
-  out[0] = '\r';
-  out[1] = '\n';
-  return out + 2;
+  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+  return out + kLineEnd.size();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void Printer::Emit(std::string_view bytes) {
 
 void Printer::LineEnd() {
   if (output_redirected_) {
-    Emit("\r\n");
+    Emit(kLineEnd);
     count_ = 1;
   } else {
     screen_.NewLine();
@@ -123,15 +123,17 @@ NumberText Printer::NumberItemText(const PrintItem& item) {
   return text;
 }
 
+void Printer::PlaceListItem(const PrintItem& item) {
+  if (item.kind() == PrintItem::Kind::kText) {
+    PlaceItem(item.text(), item.separator());
+  } else {
+    PlaceItem(NumberItemText(item).view(), item.separator());
+  }
+}
+
 void Printer::Print(std::initializer_list<PrintItem> items) {
   if (!output_redirected_) {
-    for (const PrintItem& item : items) {
-      if (item.kind() == PrintItem::Kind::kText) {
-        PlaceItem(item.text(), item.separator());
-      } else {
-        PlaceItem(NumberItemText(item).view(), item.separator());
-      }
-    }
+    for (const PrintItem& item : items) PlaceListItem(item);
     return;
   }
 
@@ -142,7 +144,8 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
   char* room_end = nullptr;
   int k = count_;
   // Places an item of `length` bytes, which `write` puts at `out`, and the
-  // separator behind it. The room holds a line end, the item and 16 bytes.
+  // separator behind it. The room holds a line end, the item and a copy of
+  // the zone blanks.
   const auto place = [&](int length, PrintSeparator separator, auto write) {
     if (MovesToNextLine(k, length, width)) {
       out = PutLineEnd(out);
@@ -161,7 +164,7 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
       case Step::kZone: {
         // Sixteen blanks are copied whatever the zone needs; those beyond
         // it are written over next.
-        std::memcpy(out, kZoneSpaces.data(), 16);
+        std::memcpy(out, kZoneSpaces.data(), kZoneSpaces.size());
         const int spaces = ZoneSpaces(k);
         out += spaces;
         k += spaces;
@@ -172,7 +175,8 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
   // Room for an item of `length` bytes; false when the block has none, and
   // the item then goes piece by piece.
   const auto room_for = [&](int length) {
-    const auto most = static_cast<std::size_t>(length) + kPrintZoneWidth + 4;
+    const auto most =
+        kLineEnd.size() + static_cast<std::size_t>(length) + kZoneSpaces.size();
     if (static_cast<std::size_t>(room_end - out) >= most) return true;
     if (out != nullptr) platform_.StdoutWritten(out);
     const OutputRoom room = platform_.StdoutRoom(most);
@@ -217,11 +221,7 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
     if (placed) continue;
     // No room in the block: piece by piece.
     count_ = k;
-    if (item.kind() == PrintItem::Kind::kText) {
-      PlaceItem(item.text(), separator);
-    } else {
-      PlaceItem(NumberItemText(item).view(), separator);
-    }
+    PlaceListItem(item);
     k = count_;
   }
   if (out != nullptr) platform_.StdoutWritten(out);
@@ -233,10 +233,6 @@ void Printer::PrintText(std::string_view text, PrintSeparator separator) {
 }
 
 void Printer::PrintLong(std::int32_t value, PrintSeparator separator) {
-  Print({{value, separator}});
-}
-
-void Printer::PrintSingle(float value, PrintSeparator separator) {
   Print({{value, separator}});
 }
 

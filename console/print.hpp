@@ -66,7 +66,6 @@ class Printer {
   void Print(std::initializer_list<PrintItem> items);
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
-  void PrintSingle(float value, PrintSeparator separator);
   void PrintDouble(double value, PrintSeparator separator);
 
   // One character as the date entry writes its prompt and messages: through
@@ -84,6 +83,8 @@ class Printer {
   // One item through the text screen, or through Emit when the output block
   // has no room for it.
   void PlaceItem(std::string_view text, PrintSeparator separator);
+  // An item of the list through PlaceItem, a number as its text.
+  void PlaceListItem(const PrintItem& item);
   // The text of a number item with the blank behind it; empty for a text.
   static NumberText NumberItemText(const PrintItem& item);
   void LineEnd();

@@ -207,7 +207,8 @@ class Platform {
             static_cast<std::size_t>(stdout_next_ - stdout_begin_)};
   }
   void ClearStdoutGathered() { stdout_next_ = stdout_begin_; }
-  // `bytes` do not fit in the rest of the block.
+  // `bytes` do not fit in the rest of the block: the back-end takes what
+  // the block holds and makes room. Empty `bytes` ask for room alone.
   virtual void StdoutBlockFull(std::string_view bytes) = 0;
 
  private:

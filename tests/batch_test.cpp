@@ -13,9 +13,12 @@
 
 #include "platform/memory_platform.hpp"
 #include "runtime/run.hpp"
+#include "tests/shell_helpers.hpp"
 
 namespace kalendrix {
 namespace {
+
+using kalendrix::shell::ReadFile;
 
 namespace fs = std::filesystem;
 
@@ -23,13 +26,6 @@ struct BatchResult {
   int status = -1;
   std::string output;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class BatchTest : public ::testing::Test {
  protected:

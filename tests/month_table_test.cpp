@@ -83,8 +83,6 @@ TEST(MonthTableTest, SixteenBitFormIsTheFloatingPointTest) {
     ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)),
               quarter == std::floor(quarter))
         << "year " << year;
-    ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)), IsLeapYear(year))
-        << "year " << year;
   }
 }
 

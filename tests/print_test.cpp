@@ -154,12 +154,18 @@ TEST_F(PrintTest, WideFiguresPushTheLastWordWholeToTheNextRow) {
   EXPECT_EQ(Row(13), From(1, "Hours"));
 }
 
-TEST(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
+// With standard output redirected: bytes and a column count.
+class PrintRedirected : public ::testing::Test {
+ protected:
+  PrintRedirected() { platform.SetStdoutRedirected(true); }
+
   MemoryPlatform platform;
-  platform.SetStdoutRedirected(true);
   ThrowingRaiser raiser;
-  TextScreen screen(platform, raiser, true);
-  Printer printer(screen, platform, true);
+  TextScreen screen{platform, raiser, true};
+  Printer printer{screen, platform, true};
+};
+
+TEST_F(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
   printer.PrintText("", NextZone);
   printer.PrintText("Total Time =", Adjoin);
   printer.PrintLong(30, EndLine);
@@ -182,12 +188,7 @@ TEST(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
   EXPECT_EQ(platform.GetCell(0, 0).attribute, 0x07);
 }
 
-TEST(PrintRedirected, TextsLongerThanAnyBufferGoOutWholeAndInOrder) {
-  MemoryPlatform platform;
-  platform.SetStdoutRedirected(true);
-  ThrowingRaiser raiser;
-  TextScreen screen(platform, raiser, true);
-  Printer printer(screen, platform, true);
+TEST_F(PrintRedirected, TextsLongerThanAnyBufferGoOutWholeAndInOrder) {
   const std::string text(1500, 'q');
   printer.PrintText("ab", Adjoin);
   printer.PrintText(text, NextZone);
@@ -196,12 +197,7 @@ TEST(PrintRedirected, TextsLongerThanAnyBufferGoOutWholeAndInOrder) {
   EXPECT_EQ(printer.column(), 1);
 }
 
-TEST(PrintRedirected, BellLeavesTheCountAsItIs) {
-  MemoryPlatform platform;
-  platform.SetStdoutRedirected(true);
-  ThrowingRaiser raiser;
-  TextScreen screen(platform, raiser, true);
-  Printer printer(screen, platform, true);
+TEST_F(PrintRedirected, BellLeavesTheCountAsItIs) {
   printer.PrintText("ab", Adjoin);
   screen.SoundBell();
   EXPECT_EQ(printer.column(), 3);

@@ -20,7 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/shell_helpers.hpp"
+
 namespace {
+
+using kalendrix::shell::HaveTmux;
+using kalendrix::shell::Quote;
+using kalendrix::shell::ReadFile;
+using kalendrix::shell::Shell;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -156,34 +163,6 @@ TEST(TerminalProgramTest, TheDialogueSendsFewBytes) {
 }
 
 // --- The program in tmux.
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    output.append(buffer, n);
-  }
-  pclose(pipe);
-  return output;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -338,8 +317,6 @@ ColourReport CheckWhiteOnBlue(const std::string& capture) {
   }
   return report;
 }
-
-bool HaveTmux() { return !Shell("command -v tmux").empty(); }
 
 TEST(TerminalProgramTest, InTmuxTheScreenCursorAndSettingsAreRight) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";

@@ -14,45 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/shell_helpers.hpp"
+
 namespace {
+
+using kalendrix::shell::HaveTmux;
+using kalendrix::shell::Quote;
+using kalendrix::shell::ReadFile;
+using kalendrix::shell::Shell;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool HaveTmux() {
-  return Shell("command -v tmux").find("tmux") != std::string::npos;
-}
 
 // One private tmux server with one pane that runs the calculator inside a
 // shell which notes the terminal settings before and after, and the status.
