@@ -29,6 +29,26 @@ constexpr std::string_view kHint4 = "days of the week.";
 constexpr std::string_view kReplyPrompt = "(N)ext  or  (E)xit  ?";
 constexpr std::string_view kRefusal = "N OR E ONLY !   Select again ...";
 
+// The print statements made of texts alone.
+using enum PrintSeparator;
+constexpr FixedPrintList kTitleBlock{
+    {"", EndLine}, {"", EndLine},  {"", NextZone},         {kTitle, EndLine},
+    {"", EndLine}, {"", NextZone}, {kCredit, EndLine},     {"", EndLine},
+    {"", EndLine}, {"", NextZone}, {kInstruction, EndLine}};
+constexpr FixedPrintList kStartPrompt{{"", NextZone}, {kStartLabel, Adjoin}};
+constexpr FixedPrintList kEndPrompt{{"", NextZone}, {kEndLabel, Adjoin}};
+constexpr FixedPrintList kLineEnd{{"", EndLine}};
+constexpr FixedPrintList kTwoLineEnds{{"", EndLine}, {"", EndLine}};
+// The result's texts before the day count and before the weekday count.
+constexpr FixedPrintList kTotalsLead{
+    {"", EndLine}, {"", NextZone}, {kTotalLabel, Adjoin}};
+constexpr FixedPrintList kHintLead{
+    {"", EndLine},  {"", EndLine},     {"", NextZone}, {kHint1, EndLine},
+    {"", NextZone}, {kHint2, EndLine}, {"", NextZone}, {kHint3, Adjoin}};
+constexpr FixedPrintList kReplyLines{
+    {"", EndLine}, {"", EndLine}, {"", NextZone}, {kReplyPrompt, EndLine}};
+constexpr FixedPrintList kRefusalLine{{"", NextZone}, {kRefusal, EndLine}};
+
 // The fatal report names the calling point of the main routine as the
 // segment of its code and the offset of the call.
 constexpr std::uint16_t kMainCodeSegment = 0x0A4C;
@@ -71,7 +91,6 @@ void Dialogue::At(std::uint16_t offset) {
 }
 
 void Dialogue::ShowResult() {
-  using enum PrintSeparator;
   DialogueGlobals& g = globals_;
 
   At(site::kClearResult);
@@ -80,9 +99,9 @@ void Dialogue::ShowResult() {
 
   At(site::kResultLines);
   g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
-  // The result's print statements, one after another in one list.
-  printer_.Print({// The dates.
-                  {"", NextZone},
+  // The result's print statements, one after another. Their fixed
+  // stretches between the figures are lists laid out ahead.
+  printer_.Print({{"", NextZone},
                   {g.start.month, Adjoin},
                   {kDateSeparator, Adjoin},
                   {g.start.day, Adjoin},
@@ -94,32 +113,19 @@ void Dialogue::ShowResult() {
                   {g.end.day, Adjoin},
                   {kDateSeparator, Adjoin},
                   {g.end.year, Adjoin},
-                  {kDatesTail, EndLine},
-                  {"", EndLine},
-                  // The totals.
-                  {"", NextZone},
-                  {kTotalLabel, Adjoin},
-                  {g.elapsed_days, Adjoin},
+                  {kDatesTail, EndLine}});
+  printer_.Print(kTotalsLead);
+  printer_.Print({{g.elapsed_days, Adjoin},
                   {kDaysLabel, Adjoin},
                   {YearsFigure(g.elapsed_days), Adjoin},
                   {kYearsLabel, Adjoin},
                   {HoursFigure(g.elapsed_days), Adjoin},
-                  {kHoursLabel, EndLine},
-                  {"", EndLine},
-                  {"", EndLine},
-                  // The weekday hint.
-                  {"", NextZone},
-                  {kHint1, EndLine},
-                  {"", NextZone},
-                  {kHint2, EndLine},
-                  {"", NextZone},
-                  {kHint3, Adjoin},
-                  {WeekdayCount(g.week_quotient), Adjoin},
-                  {kHint4, EndLine}});
+                  {kHoursLabel, EndLine}});
+  printer_.Print(kHintLead);
+  printer_.Print({{WeekdayCount(g.week_quotient), Adjoin}, {kHint4, EndLine}});
 }
 
 void Dialogue::Run() {
-  using enum PrintSeparator;
   DialogueGlobals& g = globals_;
 
   FillMonthLengths(g.month_lengths);
@@ -131,43 +137,30 @@ void Dialogue::Run() {
   screen_.ClearScreen();
 
   At(site::kTitleBlock);
-  printer_.Print({{"", EndLine},
-                  {"", EndLine},
-                  {"", NextZone},
-                  {kTitle, EndLine},
-                  {"", EndLine},
-                  {"", NextZone},
-                  {kCredit, EndLine},
-                  {"", EndLine},
-                  {"", EndLine},
-                  {"", NextZone},
-                  {kInstruction, EndLine}});
+  printer_.Print(kTitleBlock);
 
   At(site::kSetViewport);
   screen_.SetTextViewport(12, 24);
 
   for (;;) {
     At(site::kStartLabel);
-    printer_.Print({{"", NextZone}, {kStartLabel, Adjoin}});
+    printer_.Print(kStartPrompt);
     At(site::kReadStart);
     entry_.ReadEntry(kDateRequest, g.start.month, g.start.day, g.start.year);
     At(site::kBetweenEntries);
-    printer_.Print({{"", EndLine}});
+    printer_.Print(kLineEnd);
     At(site::kEndLabel);
-    printer_.Print({{"", NextZone}, {kEndLabel, Adjoin}});
+    printer_.Print(kEndPrompt);
     At(site::kReadEnd);
     entry_.ReadEntry(kDateRequest, g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
-    printer_.Print({{"", EndLine}, {"", EndLine}});
+    printer_.Print(kTwoLineEnds);
 
     ShowResult();
 
     for (;;) {
       At(site::kReplyPrompt);
-      printer_.Print({{"", EndLine},
-                      {"", EndLine},
-                      {"", NextZone},
-                      {kReplyPrompt, EndLine}});
+      printer_.Print(kReplyLines);
       At(site::kWaitReply);
       const ReplyChoice choice = reply_.WaitReplyKey();
       if (choice == ReplyChoice::Next) {
@@ -181,7 +174,7 @@ void Dialogue::Run() {
       At(site::kClearAfterRefusal);
       screen_.ClearScreen(2);
       At(site::kRefusal);
-      printer_.Print({{"", NextZone}, {kRefusal, EndLine}});
+      printer_.Print(kRefusalLine);
     }
   }
 }

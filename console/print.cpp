@@ -12,36 +12,6 @@ constexpr std::string_view kZoneSpaces = "                ";
 static_assert(kZoneSpaces.size() >= kPrintZoneWidth);
 constexpr std::string_view kLineEnd = "\r\n";
 
-// An item that does not fit in the rest of the line moves to the next one
-// whole; one that begins in column 1 is written as it is.
-bool MovesToNextLine(int column, int length, int width) {
-  return length > width - column + 1 && column > 1;
-}
-
-// The blanks from `column` to the start of the next zone.
-int ZoneSpaces(int column) {
-  return kPrintZoneWidth - (column - 1) % kPrintZoneWidth;
-}
-
-// What follows an item that has left the cursor in `column`.
-enum class Step { kNone, kLineEnd, kZone };
-
-Step AfterItem(PrintSeparator separator, int column, int width) {
-  switch (separator) {
-    case PrintSeparator::Adjoin:
-      return Step::kNone;
-    case PrintSeparator::EndLine:
-      return Step::kLineEnd;
-    case PrintSeparator::NextZone:
-      break;
-  }
-  // A zone is entered only when all its columns lie on the line.
-  if (column + ZoneSpaces(column) + kPrintZoneWidth - 1 <= width) {
-    return Step::kZone;
-  }
-  return column > 1 ? Step::kLineEnd : Step::kNone;
-}
-
 char* PutLineEnd(char* out) {
   std::memcpy(out, kLineEnd.data(), kLineEnd.size());
   return out + kLineEnd.size();
@@ -97,12 +67,12 @@ void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   }
   const int here = column();
   switch (AfterItem(separator, here, width)) {
-    case Step::kNone:
+    case PrintStep::kNone:
       break;
-    case Step::kLineEnd:
+    case PrintStep::kLineEnd:
       LineEnd();
       break;
-    case Step::kZone:
+    case PrintStep::kZone:
       if (output_redirected_) {
         Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(ZoneSpaces(here))));
       } else {
@@ -131,7 +101,7 @@ void Printer::PlaceListItem(const PrintItem& item) {
   }
 }
 
-void Printer::Print(std::initializer_list<PrintItem> items) {
+void Printer::Print(std::span<const PrintItem> items) {
   if (!output_redirected_) {
     for (const PrintItem& item : items) PlaceListItem(item);
     return;
@@ -155,13 +125,13 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
     out += length;
     k += length;
     switch (AfterItem(separator, k, width)) {
-      case Step::kNone:
+      case PrintStep::kNone:
         break;
-      case Step::kLineEnd:
+      case PrintStep::kLineEnd:
         out = PutLineEnd(out);
         k = 1;
         break;
-      case Step::kZone: {
+      case PrintStep::kZone: {
         // Sixteen blanks are copied whatever the zone needs; those beyond
         // it are written over next.
         std::memcpy(out, kZoneSpaces.data(), kZoneSpaces.size());
@@ -226,6 +196,15 @@ void Printer::Print(std::initializer_list<PrintItem> items) {
   }
   if (out != nullptr) platform_.StdoutWritten(out);
   count_ = k;
+}
+
+void Printer::Print(const FixedPrintList& list) {
+  if (output_redirected_ && count_ == 1 && screen_.width() == kFixedListWidth) {
+    platform_.WriteStdout(list.laid_out());
+    count_ = list.end_column();
+    return;
+  }
+  Print(list.items());
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

@@ -6,64 +6,28 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "console/number_text.hpp"
+#include "console/print_layout.hpp"
 #include "console/text_screen.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {
-
-enum class PrintSeparator : std::uint8_t { NextZone, Adjoin, EndLine };
-
-inline constexpr int kPrintZoneWidth = 14;
-
-// One item of a print list, a text or a number, with the separator that
-// follows it.
-class PrintItem {
- public:
-  enum class Kind : std::uint8_t { kText, kLong, kSingle, kDouble };
-
-  // Held in 16 bytes, so that a list is quick to build at each print.
-  PrintItem(std::string_view text, PrintSeparator separator)
-      : text_(text.data()),
-        text_size_(static_cast<std::uint32_t>(text.size())),
-        kind_(Kind::kText),
-        separator_(separator) {}
-  PrintItem(std::int32_t value, PrintSeparator separator)
-      : long_(value), kind_(Kind::kLong), separator_(separator) {}
-  PrintItem(float value, PrintSeparator separator)
-      : single_(value), kind_(Kind::kSingle), separator_(separator) {}
-  PrintItem(double value, PrintSeparator separator)
-      : double_(value), kind_(Kind::kDouble), separator_(separator) {}
-
-  Kind kind() const { return kind_; }
-  PrintSeparator separator() const { return separator_; }
-  // Each value is there only for its kind.
-  std::string_view text() const { return {text_, text_size_}; }
-  std::int32_t long_value() const { return long_; }
-  float single_value() const { return single_; }
-  double double_value() const { return double_; }
-
- private:
-  union {
-    const char* text_;
-    std::int32_t long_;
-    float single_;
-    double double_;
-  };
-  // The texts printed are far shorter than 4 GiB.
-  std::uint32_t text_size_ = 0;
-  Kind kind_;
-  PrintSeparator separator_;
-};
 
 class Printer {
  public:
   Printer(TextScreen& screen, Platform& platform, bool output_redirected);
 
   // The items in their order. A number prints as its text and a blank.
-  void Print(std::initializer_list<PrintItem> items);
+  void Print(std::initializer_list<PrintItem> items) {
+    Print(std::span<const PrintItem>(items.begin(), items.size()));
+  }
+  void Print(std::span<const PrintItem> items);
+  // A fixed list from the start of a line of its width, with redirected
+  // output, goes out as the bytes laid out for it.
+  void Print(const FixedPrintList& list);
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
   void PrintDouble(double value, PrintSeparator separator);

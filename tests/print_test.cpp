@@ -204,5 +204,70 @@ TEST_F(PrintRedirected, BellLeavesTheCountAsItIs) {
   EXPECT_EQ(platform.stdout_bytes(), "ab\a");
 }
 
+// A fixed list prints what its items print, from every column, on the
+// console and redirected, on the width it is laid out for and on others.
+TEST(FixedPrintListTest, PrintsAsItsItems) {
+  static constexpr FixedPrintList kLists[] = {
+      {{"", EndLine}},
+      {{"", NextZone}, {"Starting Date :  ", Adjoin}},
+      {{"", EndLine}, {"", NextZone}, {"abc", NextZone}, {"de", NextZone}},
+      {{"", NextZone},
+       {"To determine the day of the week of the starting date,", EndLine},
+       {"", NextZone},
+       {"and count forward", Adjoin}},
+      {{"", NextZone},
+       {"", NextZone},
+       {"", NextZone},
+       {"", NextZone},
+       {"", NextZone},
+       {"", NextZone}},
+      {{"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
+        "wwwwwwww"
+        "wwwwwwwwwwwwwwwwwwww",
+        Adjoin},
+       {"x", EndLine}},
+  };
+  for (const bool redirected : {true, false}) {
+    for (const int width : {80, 40}) {
+      for (std::size_t n = 0; n < std::size(kLists); ++n) {
+        for (int column = 1; column <= 90; ++column) {
+          // Prints the list after column - 1 letters, whole or as items;
+          // gives the output and the column it ends in.
+          const auto run = [&](bool whole) {
+            MemoryPlatform platform(width, 25);
+            platform.SetStdoutRedirected(redirected);
+            ThrowingRaiser raiser;
+            TextScreen screen{platform, raiser, redirected};
+            Printer printer{screen, platform, redirected};
+            printer.PrintText(
+                std::string(static_cast<std::size_t>(column - 1), 'a'), Adjoin);
+            if (whole) {
+              printer.Print(kLists[n]);
+            } else {
+              printer.Print(kLists[n].items());
+            }
+            std::string shown = platform.stdout_bytes();
+            for (int row = 1; row <= 25; ++row) shown += platform.RowText(row);
+            return std::make_pair(shown, printer.column());
+          };
+          EXPECT_EQ(run(true), run(false))
+              << "list " << n << " from column " << column << ", width "
+              << width << (redirected ? ", redirected" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(FixedPrintListTest, LaidOutFromTheLineStart) {
+  constexpr FixedPrintList kReply{
+      {"", EndLine}, {"", EndLine}, {"", NextZone}, {"(N)ext", EndLine}};
+  static_assert(kReply.laid_out() == "\r\n\r\n              (N)ext\r\n");
+  static_assert(kReply.end_column() == 1);
+  constexpr FixedPrintList kZones{{"ab", NextZone}, {"", NextZone}};
+  EXPECT_EQ(kZones.laid_out(), "ab" + std::string(26, ' '));
+  EXPECT_EQ(kZones.end_column(), 29);
+}
+
 }  // namespace
 }  // namespace kalendrix
