@@ -50,35 +50,25 @@ DateEntry::DateEntry(Printer& printer, TextScreen& screen, LineEditor& editor,
 void DateEntry::ShowRefusal(MessageCode error) {
   if (error != 0) {
     printer_.PutChar('\r');
-    for (const char c : MessageText(error)) {
-      printer_.PutChar(static_cast<std::uint8_t>(c));
-    }
+    printer_.PutText(MessageText(error));
   }
   printer_.PutChar('\r');
-  for (const char c : MessageText(message::kRedoFromStart)) {
-    printer_.PutChar(static_cast<std::uint8_t>(c));
-  }
+  printer_.PutText(MessageText(message::kRedoFromStart));
   printer_.PutChar('\r');
 }
 
 void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
                           std::int32_t& day, std::int32_t& year) {
   for (;;) {
-    for (const char c : request.prompt) {
-      printer_.PutChar(static_cast<std::uint8_t>(c));
-    }
-    if (request.question_mark) {
-      printer_.PutChar('?');
-      printer_.PutChar(' ');
-    }
+    printer_.PutText(request.prompt);
+    if (request.question_mark) printer_.PutText("? ");
     const std::string_view text = editor_.EditEntryLine();
     if (frame_.output_redirected()) {
       // The typed text and its line end go to the redirected output; the
       // screen, which showed the echo, gets its line end too.
-      printer_.WriteRedirected(text);
-      if (request.line_end_after_enter) {
-        printer_.PutChar('\r');
-        if (!frame_.input_redirected()) screen_.PutChar('\r');
+      printer_.WriteRedirected(text, request.line_end_after_enter);
+      if (request.line_end_after_enter && !frame_.input_redirected()) {
+        screen_.PutChar('\r');
       }
     } else if (request.line_end_after_enter) {
       screen_.PutChar('\r');

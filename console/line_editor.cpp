@@ -357,22 +357,29 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
 
 void LineEditor::TakeCharacters(Platform& platform) {
   const std::span<const std::uint8_t> unread = platform.UnreadStdin();
-  std::size_t taken = 0;
-  int count = buffer_.pending_count;
-  for (; taken < unread.size(); ++taken) {
-    const std::uint8_t byte = unread[taken];
+  // The run of plain characters at the front of what is read ahead ...
+  std::size_t run = 0;
+  for (; run < unread.size(); ++run) {
+    const std::uint8_t byte = unread[run];
     const bool character =
         byte >= 32 ? byte != 254 : ByteCommand(byte) == Command::kCharacter;
     if (!character) break;
-    if (count == EntryBuffer::kMaxPending) {
-      buffer_.pending_count = count;
-      PlacePending();
-      count = 0;
-    }
-    buffer_.pending[static_cast<std::size_t>(count++)] = byte;
   }
-  buffer_.pending_count = count;
-  platform.SkipStdin(taken);
+  // ... joins the pending group in pieces; a full group is placed before
+  // the next character joins it.
+  for (std::size_t taken = 0; taken < run;) {
+    if (buffer_.pending_count == EntryBuffer::kMaxPending) PlacePending();
+    const std::size_t room = static_cast<std::size_t>(EntryBuffer::kMaxPending -
+                                                      buffer_.pending_count);
+    const std::size_t piece = std::min(run - taken, room);
+    CopyBytes(
+        reinterpret_cast<char*>(
+            &buffer_.pending[static_cast<std::size_t>(buffer_.pending_count)]),
+        reinterpret_cast<const char*>(&unread[taken]), piece);
+    buffer_.pending_count += static_cast<int>(piece);
+    taken += piece;
+  }
+  platform.SkipStdin(run);
 }
 
 void LineEditor::AddPending(std::uint8_t character) {

@@ -98,19 +98,26 @@ NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
   constexpr std::size_t kBlock = 16;
   std::array<char, 2 * kBlock> figures;
   figures.fill('0');
-  // Up to eight digits at a time in 32-bit arithmetic.
-  constexpr std::uint64_t kTenToThe8 = 100000000;
-  if (max_digits > 8) {
-    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
-              figures.data() + max_digits);
-    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), max_digits - 8,
-              figures.data() + max_digits - 8);
-  } else {
-    PutDigits(static_cast<std::uint32_t>(digits), max_digits,
-              figures.data() + max_digits);
-  }
+  // The trailing zeros drop off first, eight, four, two and one at a time:
+  // the first digit is not zero, so there are at most fifteen.
   int n = max_digits;
-  while (n > 1 && figures[n - 1] == '0') --n;
+  for (int zeros = 8; zeros > 0; zeros /= 2) {
+    const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(zeros)];
+    if (digits % power == 0) {
+      digits /= power;
+      n -= zeros;
+    }
+  }
+  // The n digits left, up to eight at a time in 32-bit arithmetic.
+  constexpr std::uint64_t kTenToThe8 = 100000000;
+  if (n > 8) {
+    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
+              figures.data() + n);
+    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), n - 8,
+              figures.data() + n - 8);
+  } else {
+    PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
+  }
 
   // Longest text: sign, point, 15 zeros and 16 digits for a double, and a
   // block's copy beyond that stays inside the text's room.

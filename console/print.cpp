@@ -48,12 +48,34 @@ void Printer::PutChar(std::uint8_t character) {
   } else if (character == '\r') {
     LineEnd();
   } else {
-    WriteRedirected(
-        std::string_view(reinterpret_cast<const char*>(&character), 1));
+    Emit(std::string_view(reinterpret_cast<const char*>(&character), 1));
   }
 }
 
-void Printer::WriteRedirected(std::string_view text) { Emit(text); }
+void Printer::PutText(std::string_view text) {
+  if (output_redirected_ && text.find('\r') == std::string_view::npos) {
+    Emit(text);
+    return;
+  }
+  for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
+}
+
+void Printer::WriteRedirected(std::string_view text, bool line_end) {
+  if (!line_end) {
+    Emit(text);
+    return;
+  }
+  // The text and the line end go in place when the block has room.
+  const OutputRoom room = platform_.StdoutRoom(text.size() + kLineEnd.size());
+  if (room.next == nullptr) {
+    Emit(text);
+    LineEnd();
+    return;
+  }
+  CopyBytes(room.next, text.data(), text.size());
+  platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
+  count_ = 1;
+}
 
 void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
   const int width = screen_.width();

@@ -36,8 +36,11 @@ class Printer {
   // PutChar on the console; to standard output when redirected, where code
   // 13 is a line end.
   void PutChar(std::uint8_t character);
-  // The typed text of the date entry, written to redirected output.
-  void WriteRedirected(std::string_view text);
+  // The characters of `text` as PutChar writes them.
+  void PutText(std::string_view text);
+  // The typed text of the date entry, written to redirected output, and a
+  // line end after it when asked for.
+  void WriteRedirected(std::string_view text, bool line_end);
 
   // The cursor column k, from 1; with redirected output the count.
   int column() const;
