@@ -1,6 +1,7 @@
 #include "console/number_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -72,19 +73,49 @@ void PutDigits(Unsigned value, int count, char* end) {
   if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
-// The number of decimal digits of a 32-bit value, at least one; most
-// values printed are short, so the small lengths are tried first.
+// The number of decimal digits of a 32-bit value, at least one, without a
+// branch, since the lengths of the values printed vary at random: the bit
+// length b of the value narrows its digit count to d or d + 1, and adding
+// kDigitCountSteps[b - 1] carries into the upper half just once the value
+// reaches the power of ten between them.
+constexpr std::array<std::uint64_t, 32> kDigitCountSteps = [] {
+  std::array<std::uint64_t, 32> steps{};
+  for (int bits = 1; bits <= 32; ++bits) {
+    const std::uint64_t low = std::uint64_t{1} << (bits - 1);
+    const std::uint64_t high = (std::uint64_t{1} << bits) - 1;
+    std::uint64_t digits = 1;
+    std::uint64_t power = 10;
+    while (power <= low) {
+      power *= 10;
+      ++digits;
+    }
+    std::uint64_t step = digits << 32;
+    if (power <= high) step += (std::uint64_t{1} << 32) - power;
+    steps[static_cast<std::size_t>(bits - 1)] = step;
+  }
+  return steps;
+}();
+
 int DecimalLength32(std::uint32_t value) {
-  if (value < 10) return 1;
-  if (value < 100) return 2;
-  if (value < 1000) return 3;
-  if (value < 10000) return 4;
-  if (value < 100000) return 5;
-  if (value < 1000000) return 6;
-  if (value < 10000000) return 7;
-  if (value < 100000000) return 8;
-  if (value < 1000000000) return 9;
-  return 10;
+  const int bits = std::bit_width(value | 1);
+  return static_cast<int>(
+      (value + kDigitCountSteps[static_cast<std::size_t>(bits - 1)]) >> 32);
+}
+
+// The eight decimal digits of a value below 10^8, leading zeros included,
+// as the bytes of a word in their printed order (the first in the lowest
+// byte). The value is split in lanes of the word, in halves of four
+// digits, then pairs, then single digits, with multiplications that divide
+// every lane at once: x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103
+// >> 10 is x / 10 for x < 100.
+std::uint64_t EightDigitBytes(std::uint32_t value) {
+  const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000}
+                                                   << 32;
+  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007F;
+  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
+  const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
+  return digits + 0x3030303030303030;
 }
 
 // The text of a nonzero value from its significant digits: `digits` holds
@@ -293,7 +324,15 @@ int LongTextLength(std::int32_t v) { return 1 + DecimalLength32(Magnitude(v)); }
 
 void WriteLongText(std::int32_t v, int length, char* out) {
   out[0] = v < 0 ? '-' : ' ';
-  PutDigits(Magnitude(v), length - 1, out + length);
+  const std::uint32_t magnitude = Magnitude(v);
+  if (magnitude < 100000000) {
+    // One store of the eight digits, the leading zeros shifted out.
+    const int zeros = 8 - (length - 1);
+    const std::uint64_t word = EightDigitBytes(magnitude) >> (8 * zeros);
+    std::memcpy(out + 1, &word, sizeof word);
+  } else {
+    PutDigits(magnitude, length - 1, out + length);
+  }
 }
 
 NumberText FormatLong(std::int32_t v) {

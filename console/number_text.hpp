@@ -52,7 +52,9 @@ class NumberText {
 
 // The decimal digits of the value, "-2147483648" to " 2147483647".
 NumberText FormatLong(std::int32_t v);
-// The same text written in place: its length, then its characters at `out`.
+// The same text written in place: its length, then its characters at
+// `out`, which has room for at least nine bytes, since a short text is
+// written as one word.
 int LongTextLength(std::int32_t v);
 void WriteLongText(std::int32_t v, int length, char* out);
 

@@ -53,8 +53,11 @@ void Printer::PutChar(std::uint8_t character) {
 }
 
 void Printer::PutText(std::string_view text) {
-  if (output_redirected_ && text.find('\r') == std::string_view::npos) {
-    Emit(text);
+  // The texts are short: a look for a line end costs less than a call.
+  bool line_end = false;
+  for (const char c : text) line_end |= c == '\r';
+  if (output_redirected_ && !line_end) {
+    if (!text.empty()) Emit(text);
     return;
   }
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));

@@ -37,6 +37,31 @@ TEST(FormatLongTest, SignPositionThenDigits) {
   }
 }
 
+// The digit count and the digits at every length: each power of ten and
+// its neighbours, and values at random, of both signs.
+TEST(FormatLongTest, EveryLengthAgreesWithPrintf) {
+  std::vector<std::int64_t> values = {0, 1, 9, 2147483647};
+  for (std::int64_t power = 10; power <= 1000000000; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1});
+  }
+  std::mt19937 random(11);
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(random() >> (random() % 32));
+  }
+  for (const std::int64_t magnitude : values) {
+    for (const std::int64_t v : {magnitude, -magnitude}) {
+      const auto value = static_cast<std::int32_t>(v);
+      const long long wide = value;
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "%c%lld", wide < 0 ? '-' : ' ',
+                    std::llabs(wide));
+      ASSERT_EQ(FormatLong(value), expected) << value;
+      ASSERT_EQ(LongTextLength(value), static_cast<int>(std::strlen(expected)))
+          << value;
+    }
+  }
+}
+
 TEST(FormatSingleTest, SevenDigitsHalfwayAwayFromZero) {
   struct Case {
     float v;
