@@ -195,6 +195,7 @@ std::string_view LineEditor::EditEntryLine() {
 
   Platform& platform = frame_.platform();
   if (frame_.input_redirected()) {
+    if (silent_ && TakeWholeLine(platform)) return buffer_.Text();
     for (;;) {
       if (silent_) TakeCharacters(platform);
       if (!silent_) screen_.ShowCursor(buffer_.insert_mode);
@@ -355,16 +356,33 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
   return false;
 }
 
-void LineEditor::TakeCharacters(Platform& platform) {
-  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
-  // The run of plain characters at the front of what is read ahead ...
+std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
   std::size_t run = 0;
-  for (; run < unread.size(); ++run) {
-    const std::uint8_t byte = unread[run];
+  for (; run < bytes.size(); ++run) {
+    const std::uint8_t byte = bytes[run];
     const bool character =
         byte >= 32 ? byte != 254 : ByteCommand(byte) == Command::kCharacter;
     if (!character) break;
   }
+  return run;
+}
+
+bool LineEditor::TakeWholeLine(Platform& platform) {
+  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
+  const std::size_t run = PlainRun(unread);
+  if (run >= unread.size() || ByteCommand(unread[run]) != Command::kEnter ||
+      run > static_cast<std::size_t>(EntryBuffer::kMaxLength)) {
+    return false;
+  }
+  Place(unread.data(), static_cast<int>(run));
+  platform.SkipStdin(run + 1);
+  return true;
+}
+
+void LineEditor::TakeCharacters(Platform& platform) {
+  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
+  // The run of plain characters at the front of what is read ahead ...
+  const std::size_t run = PlainRun(unread);
   // ... joins the pending group in pieces; a full group is placed before
   // the next character joins it.
   for (std::size_t taken = 0; taken < run;) {

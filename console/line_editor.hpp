@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,13 @@ class LineEditor {
   // read ahead only join the pending group: they are taken in one pass, as
   // AddPending would take them one by one.
   void TakeCharacters(Platform& platform);
+  // The same at the start of a line, for a line read ahead whole: its
+  // plain characters, no more than the text holds, and Enter. They are
+  // placed as one step, as their groups would be one after another, and
+  // true is given; false, with nothing taken, for any other input.
+  bool TakeWholeLine(Platform& platform);
+  // The number of plain characters at the front of `bytes`.
+  static std::size_t PlainRun(std::span<const std::uint8_t> bytes);
   void AddPending(std::uint8_t character);
   void PlacePending();
   // Places `count` characters at the edit position as one step, or refuses

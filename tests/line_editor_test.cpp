@@ -726,6 +726,20 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
   EXPECT_EQ(rig.platform.stdout_bytes(), "\a\a");
 }
 
+// Whole lines of plain characters at the text's limit and just past it,
+// and an empty one, each followed by the next line.
+TEST(LineEditorTest, WholeLinesWithNothingShown) {
+  Rig rig(true, true);
+  rig.platform.SetStdin(std::string(255, 'a') + "\r" + std::string(256, 'b') +
+                        "\r\r" + "1,2,3\r");
+  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(255, 'a'));
+  // The sixteenth group of 16 would pass the limit and is refused.
+  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(240, 'b'));
+  EXPECT_EQ(rig.editor.EditEntryLine(), "");
+  EXPECT_EQ(rig.editor.EditEntryLine(), "1,2,3");
+  EXPECT_EQ(rig.platform.stdout_bytes(), "\a");
+}
+
 TEST(LineEditorTest, RedirectedInputEndingMidLineIsFatal) {
   Rig rig(true, false);
   rig.platform.SetStdin(
