@@ -1,8 +1,10 @@
 #include "console/entry_item.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/extended.hpp"
 
@@ -279,8 +281,8 @@ std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
 // The usual item, up to nine digits and nothing that could continue it:
 // its value is the digits' own, so the general reading is not needed.
 // Gives false for anything else.
-bool ConvertPlainDigits(std::string_view text, std::size_t position,
-                        ConvertedItem& item) {
+bool ConvertPlainDigitsOneByOne(std::string_view text, std::size_t position,
+                                ConvertedItem& item) {
   constexpr std::size_t kMostDigits = 9;  // always within 32 bits
   std::int32_t value = 0;
   std::size_t end = position;
@@ -292,6 +294,42 @@ bool ConvertPlainDigits(std::string_view text, std::size_t position,
   if (end == position) return false;
   if (end < text.size() && text[end] != ',') return false;
   item = {value, end};
+  return true;
+}
+
+// The same for up to seven digits in a text of eight bytes or more, in one
+// word and without a branch on the number of digits, as the items of a
+// date vary in length: the eight bytes from the item on, or the text's
+// last eight shifted down so that the item's bytes come first and zeros
+// follow the text's end.
+bool ConvertPlainDigits(std::string_view text, std::size_t position,
+                        ConvertedItem& item) {
+  constexpr std::size_t kWord = 8;
+  if (text.size() < kWord || position >= text.size()) {
+    return ConvertPlainDigitsOneByOne(text, position, item);
+  }
+  const std::size_t start = std::min(position, text.size() - kWord);
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, text.data() + start, kWord);
+  bytes >>= 8 * (position - start);
+  // A digit byte becomes its value; every other byte is 10 or more, and
+  // adding 118 sets its top bit (a carry out of it reaches only the bytes
+  // after it).
+  const std::uint64_t values = bytes ^ 0x3030303030303030;
+  const std::uint64_t non_digits =
+      ((values + 0x7676767676767676) | values) & 0x8080808080808080;
+  if (non_digits == 0) return ConvertPlainDigitsOneByOne(text, position, item);
+  const int count = std::countr_zero(non_digits) / 8;
+  if (count == 0) return false;
+  const std::size_t end = position + static_cast<std::size_t>(count);
+  if (end < text.size() && text[end] != ',') return false;
+  // The digits moved to the top of the word, then joined in pairs, fours
+  // and eights, the first digit the highest.
+  std::uint64_t v = values << (8 * (kWord - static_cast<std::size_t>(count)));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+  item = {static_cast<std::int32_t>(v), end};
   return true;
 }
 

@@ -154,9 +154,15 @@ TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
     for (char& c : text) c = static_cast<char>('0' + random() % 10);
     if (random() % 2 == 0) text += kFollowers[random() % kFollowers.size()];
     if (random() % 2 == 0) text += "12";
-    Outcome general = Convert(" " + text);
+    // Items after others too, as the day and the year stand in a line.
+    std::string before(random() % 9, ',');
+    for (char& c : before) {
+      if (random() % 3 != 0) c = static_cast<char>('0' + random() % 10);
+    }
+    Outcome general = Convert(before + " " + text, before.size());
     if (general.error == 0) --general.next;
-    ASSERT_EQ(Convert(text), general) << text;
+    ASSERT_EQ(Convert(before + text, before.size()), general)
+        << before << "|" << text;
   }
 }
 
