@@ -60,7 +60,7 @@ void DateEntry::ShowRefusal(MessageCode error) {
 void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
                           std::int32_t& day, std::int32_t& year) {
   for (;;) {
-    printer_.PutText(request.prompt);
+    if (!request.prompt.empty()) printer_.PutText(request.prompt);
     if (request.question_mark) printer_.PutText("? ");
     const std::string_view text = editor_.EditEntryLine();
     if (frame_.output_redirected()) {

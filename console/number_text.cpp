@@ -325,7 +325,14 @@ int LongTextLength(std::int32_t v) { return 1 + DecimalLength32(Magnitude(v)); }
 void WriteLongText(std::int32_t v, int length, char* out) {
   out[0] = v < 0 ? '-' : ' ';
   const std::uint32_t magnitude = Magnitude(v);
-  if (magnitude < 100000000) {
+  if (magnitude < 100) {
+    // A month or a day: its pair of digits, the first one shifted out when
+    // it is a leading zero.
+    std::uint16_t pair = 0;
+    std::memcpy(&pair, &kDigitPairs[2 * magnitude], sizeof pair);
+    pair = static_cast<std::uint16_t>(pair >> (8 * (3 - length)));
+    std::memcpy(out + 1, &pair, sizeof pair);
+  } else if (magnitude < 100000000) {
     // One store of the eight digits, the leading zeros shifted out.
     const int zeros = 8 - (length - 1);
     const std::uint64_t word = EightDigitBytes(magnitude) >> (8 * zeros);
