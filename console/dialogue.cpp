@@ -29,25 +29,35 @@ constexpr std::string_view kHint4 = "days of the week.";
 constexpr std::string_view kReplyPrompt = "(N)ext  or  (E)xit  ?";
 constexpr std::string_view kRefusal = "N OR E ONLY !   Select again ...";
 
-// The print statements made of texts alone.
+// The print statements: their texts, with slots for the numbers of the
+// result.
 using enum PrintSeparator;
-constexpr FixedPrintList kTitleBlock{
+constexpr PrintTemplate kTitleBlock{
     {"", EndLine}, {"", EndLine},  {"", NextZone},         {kTitle, EndLine},
     {"", EndLine}, {"", NextZone}, {kCredit, EndLine},     {"", EndLine},
     {"", EndLine}, {"", NextZone}, {kInstruction, EndLine}};
-constexpr FixedPrintList kStartPrompt{{"", NextZone}, {kStartLabel, Adjoin}};
-constexpr FixedPrintList kEndPrompt{{"", NextZone}, {kEndLabel, Adjoin}};
-constexpr FixedPrintList kLineEnd{{"", EndLine}};
-constexpr FixedPrintList kTwoLineEnds{{"", EndLine}, {"", EndLine}};
-// The result's texts before the day count and before the weekday count.
-constexpr FixedPrintList kTotalsLead{
-    {"", EndLine}, {"", NextZone}, {kTotalLabel, Adjoin}};
-constexpr FixedPrintList kHintLead{
-    {"", EndLine},  {"", EndLine},     {"", NextZone}, {kHint1, EndLine},
-    {"", NextZone}, {kHint2, EndLine}, {"", NextZone}, {kHint3, Adjoin}};
-constexpr FixedPrintList kReplyLines{
+constexpr PrintTemplate kStartPrompt{{"", NextZone}, {kStartLabel, Adjoin}};
+constexpr PrintTemplate kEndPrompt{{"", NextZone}, {kEndLabel, Adjoin}};
+constexpr PrintTemplate kLineEnd{{"", EndLine}};
+constexpr PrintTemplate kTwoLineEnds{{"", EndLine}, {"", EndLine}};
+// The result: the dates, the totals and the weekday hint.
+constexpr PrintTemplate kDatesLine{
+    {"", NextZone},        {kNumberSlot, Adjoin},    {kDateSeparator, Adjoin},
+    {kNumberSlot, Adjoin}, {kDateSeparator, Adjoin}, {kNumberSlot, Adjoin},
+    {kArrow, Adjoin},      {kNumberSlot, Adjoin},    {kDateSeparator, Adjoin},
+    {kNumberSlot, Adjoin}, {kDateSeparator, Adjoin}, {kNumberSlot, Adjoin},
+    {kDatesTail, EndLine}};
+constexpr PrintTemplate kTotalsLine{
+    {"", EndLine},         {"", NextZone},        {kTotalLabel, Adjoin},
+    {kNumberSlot, Adjoin}, {kDaysLabel, Adjoin},  {kNumberSlot, Adjoin},
+    {kYearsLabel, Adjoin}, {kNumberSlot, Adjoin}, {kHoursLabel, EndLine}};
+constexpr PrintTemplate kHintLines{
+    {"", EndLine},         {"", EndLine},     {"", NextZone}, {kHint1, EndLine},
+    {"", NextZone},        {kHint2, EndLine}, {"", NextZone}, {kHint3, Adjoin},
+    {kNumberSlot, Adjoin}, {kHint4, EndLine}};
+constexpr PrintTemplate kReplyLines{
     {"", EndLine}, {"", EndLine}, {"", NextZone}, {kReplyPrompt, EndLine}};
-constexpr FixedPrintList kRefusalLine{{"", NextZone}, {kRefusal, EndLine}};
+constexpr PrintTemplate kRefusalLine{{"", NextZone}, {kRefusal, EndLine}};
 
 // The fatal report names the calling point of the main routine as the
 // segment of its code and the offset of the call.
@@ -99,30 +109,12 @@ void Dialogue::ShowResult() {
 
   At(site::kResultLines);
   g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
-  // The result's print statements, one after another. Their fixed
-  // stretches between the figures are lists laid out ahead.
-  printer_.Print({{"", NextZone},
-                  {g.start.month, Adjoin},
-                  {kDateSeparator, Adjoin},
-                  {g.start.day, Adjoin},
-                  {kDateSeparator, Adjoin},
-                  {g.start.year, Adjoin},
-                  {kArrow, Adjoin},
-                  {g.end.month, Adjoin},
-                  {kDateSeparator, Adjoin},
-                  {g.end.day, Adjoin},
-                  {kDateSeparator, Adjoin},
-                  {g.end.year, Adjoin},
-                  {kDatesTail, EndLine}});
-  printer_.Print(kTotalsLead);
-  printer_.Print({{g.elapsed_days, Adjoin},
-                  {kDaysLabel, Adjoin},
-                  {YearsFigure(g.elapsed_days), Adjoin},
-                  {kYearsLabel, Adjoin},
-                  {HoursFigure(g.elapsed_days), Adjoin},
-                  {kHoursLabel, EndLine}});
-  printer_.Print(kHintLead);
-  printer_.Print({{WeekdayCount(g.week_quotient), Adjoin}, {kHint4, EndLine}});
+  // The result's print statements, one after another.
+  printer_.Print(kDatesLine, {g.start.month, g.start.day, g.start.year,
+                              g.end.month, g.end.day, g.end.year});
+  printer_.Print(kTotalsLine, {g.elapsed_days, YearsFigure(g.elapsed_days),
+                               HoursFigure(g.elapsed_days)});
+  printer_.Print(kHintLines, {WeekdayCount(g.week_quotient)});
 }
 
 void Dialogue::Run() {

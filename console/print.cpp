@@ -1,5 +1,6 @@
 #include "console/print.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "console/number_text.hpp"
@@ -223,13 +224,83 @@ void Printer::Print(std::span<const PrintItem> items) {
   count_ = k;
 }
 
-void Printer::Print(const FixedPrintList& list) {
-  if (output_redirected_ && count_ == 1 && screen_.width() == kFixedListWidth) {
-    platform_.WriteStdout(list.laid_out());
-    count_ = list.end_column();
-    return;
+void Printer::Print(const PrintTemplate& list,
+                    std::initializer_list<PrintNumber> numbers) {
+  if (PrintLaidOut(list, numbers)) return;
+  // Item by item: the template's items, with the numbers in their slots.
+  std::array<PrintItem, PrintTemplate::kMaxItems> items;
+  const std::span<const PrintItem> slots = list.items();
+  const PrintNumber* number = numbers.begin();
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const PrintItem& item = slots[i];
+    if (item.kind() == PrintItem::Kind::kText) {
+      items[i] = item;
+    } else if (number != numbers.end()) {
+      items[i] = (number++)->item(item.separator());
+    } else {
+      items[i] = PrintItem("", item.separator());  // a slot left without one
+    }
   }
-  Print(list.items());
+  Print(std::span<const PrintItem>(items.data(), slots.size()));
+}
+
+bool Printer::PrintLaidOut(const PrintTemplate& list,
+                           std::initializer_list<PrintNumber> numbers) {
+  if (!output_redirected_ || count_ != 1 || screen_.width() != kTemplateWidth ||
+      numbers.size() != list.number_count()) {
+    return false;
+  }
+  constexpr std::size_t kBlock = PrintTemplate::kBlock;
+  const std::string_view lead = list.lead();
+  const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
+  const std::size_t most =
+      lead_blocks * kBlock +
+      numbers.size() * (NumberText::kCapacity + PrintTemplate::kPieceBytes) +
+      kLineEnd.size();
+  const OutputRoom room = platform_.StdoutRoom(most);
+  if (room.next == nullptr) return false;
+  // The lead and the pieces are copied in whole blocks, which their storage
+  // holds; what is copied past their bytes is written over next.
+  for (std::size_t i = 0; i < lead_blocks; ++i) {
+    std::memcpy(room.next + i * kBlock, lead.data() + i * kBlock, kBlock);
+  }
+  char* const rest = room.next + lead.size();
+  char* out = rest;
+  std::size_t slot = 0;
+  for (const PrintNumber& number : numbers) {
+    const PrintItem& item = number.item();
+    if (item.kind() == PrintItem::Kind::kLong) {
+      const std::int32_t value = item.long_value();
+      const int length = LongTextLength(value);
+      WriteLongText(value, length, out);
+      out[length] = ' ';
+      out += length + 1;
+    } else {
+      const NumberText text = NumberItemText(item);
+      CopyBytes(out, text.view().data(), text.view().size());
+      out += text.view().size();
+    }
+    const std::string_view piece = list.piece(slot++);
+    std::memcpy(out, piece.data(), kBlock);
+    if (piece.size() > kBlock) {
+      std::memcpy(out + kBlock, piece.data() + kBlock, kBlock);
+    }
+    out += piece.size();
+  }
+  // After the first slot nothing may move to the next line: the numbers
+  // and pieces must all fit in the rest of it.
+  const int length = static_cast<int>(out - rest);
+  if (list.number_count() > 0 &&
+      list.lead_end_column() + length - 1 > kTemplateWidth) {
+    return false;
+  }
+  count_ = list.lead_end_column() + length;
+  if (list.number_count() > 0 && list.ends_line()) {
+    out = PutLineEnd(out);
+    count_ = 1;
+  }
+  platform_.StdoutWritten(out);
+  return true;
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

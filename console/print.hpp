@@ -25,9 +25,9 @@ class Printer {
     Print(std::span<const PrintItem>(items.begin(), items.size()));
   }
   void Print(std::span<const PrintItem> items);
-  // A fixed list from the start of a line of its width, with redirected
-  // output, goes out as the bytes laid out for it.
-  void Print(const FixedPrintList& list);
+  // A template with `numbers` in its slots, in their order.
+  void Print(const PrintTemplate& list,
+             std::initializer_list<PrintNumber> numbers = {});
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
   void PrintDouble(double value, PrintSeparator separator);
@@ -54,6 +54,11 @@ class Printer {
   void PlaceListItem(const PrintItem& item);
   // The text of a number item with the blank behind it; empty for a text.
   static NumberText NumberItemText(const PrintItem& item);
+  // The template as its laid-out bytes and the numbers' texts, when the
+  // print starts a line of its width with redirected output and the line
+  // holds it; false, with nothing written, when not.
+  bool PrintLaidOut(const PrintTemplate& list,
+                    std::initializer_list<PrintNumber> numbers);
   void LineEnd();
   // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);

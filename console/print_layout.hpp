@@ -1,5 +1,5 @@
-// The rules that place print items on a line, and print lists of texts
-// alone laid out ahead by the same rules.
+// The rules that place print items on a line, and print templates: lists
+// of constant texts and slots for numbers, laid out ahead by the same rules.
 #pragma once
 
 #include <array>
@@ -45,6 +45,10 @@ constexpr PrintStep AfterItem(PrintSeparator separator, int column, int width) {
   return column > 1 ? PrintStep::kLineEnd : PrintStep::kNone;
 }
 
+// Marks the place of a number in a print template.
+struct PrintSlot {};
+inline constexpr PrintSlot kNumberSlot{};
+
 // One item of a print list, a text or a number, with the separator that
 // follows it.
 class PrintItem {
@@ -63,6 +67,9 @@ class PrintItem {
       : single_(value), kind_(Kind::kSingle), separator_(separator) {}
   constexpr PrintItem(double value, PrintSeparator separator)
       : double_(value), kind_(Kind::kDouble), separator_(separator) {}
+  // The place of a number in a print template.
+  constexpr PrintItem(PrintSlot, PrintSeparator separator)
+      : PrintItem(std::int32_t{0}, separator) {}
   // The empty text that adjoins.
   constexpr PrintItem() : PrintItem("", PrintSeparator::Adjoin) {}
 
@@ -87,40 +94,82 @@ class PrintItem {
   PrintSeparator separator_;
 };
 
-// The line width that fixed lists are laid out for: the screen's width
-// whenever no terminal shows it.
-inline constexpr int kFixedListWidth = 80;
-
-// A print list of texts alone. Its bytes for redirected output, from the
-// start of a line of kFixedListWidth columns, are laid out when it is built,
-// so that printing it there is one copy; from anywhere else it is printed
-// item by item like any list.
-class FixedPrintList {
+// A number for a slot of a print template.
+class PrintNumber {
  public:
-  static constexpr std::size_t kMaxItems = 12;
-  static constexpr std::size_t kMaxBytes = 192;
+  constexpr PrintNumber(std::int32_t value)
+      : item_(value, PrintSeparator::Adjoin) {}
+  constexpr PrintNumber(float value) : item_(value, PrintSeparator::Adjoin) {}
+  constexpr PrintNumber(double value) : item_(value, PrintSeparator::Adjoin) {}
 
-  // Built as a constant: a list of numbers, or too long for the capacity,
-  // does not compile.
-  consteval FixedPrintList(std::initializer_list<PrintItem> items)
-      : item_count_(items.size()) {
-    if (items.size() > kMaxItems) throw "too many items for a fixed list";
-    std::size_t i = 0;
-    for (const PrintItem& item : items) {
-      if (item.kind() != PrintItem::Kind::kText) throw "a fixed list has texts";
-      items_[i++] = item;
+  // The number as a print item followed by `separator`.
+  constexpr PrintItem item(PrintSeparator separator) const {
+    switch (item_.kind()) {
+      case PrintItem::Kind::kLong:
+        return {item_.long_value(), separator};
+      case PrintItem::Kind::kSingle:
+        return {item_.single_value(), separator};
+      case PrintItem::Kind::kText:
+      case PrintItem::Kind::kDouble:
+        break;
     }
+    return {item_.double_value(), separator};
+  }
+  constexpr const PrintItem& item() const { return item_; }
+
+ private:
+  PrintItem item_;
+};
+
+// The line width that templates are laid out for: the screen's width
+// whenever no terminal shows it.
+inline constexpr int kTemplateWidth = 80;
+
+// A print list of constant texts, with slots for numbers that are given at
+// each print. Its bytes for redirected output from the start of a line of
+// kTemplateWidth columns are laid out when it is built, as far as the first
+// slot; after it every item adjoins but the last, which may end the line,
+// and the texts between two slots are kept as one piece. Printed there,
+// the template is a copy of its bytes with the numbers' texts between its
+// pieces, as long as the line holds them all, so that nothing moves to the
+// next line; anywhere else, or when the line is too short, it is printed
+// item by item like any list.
+class PrintTemplate {
+ public:
+  static constexpr std::size_t kMaxItems = 16;
+  static constexpr std::size_t kMaxNumbers = 6;
+  // The bytes are held in whole blocks of kBlock, so that they can be
+  // copied block by block: the lead in kMaxLeadBytes, each piece in
+  // kPieceBytes.
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::size_t kMaxLeadBytes = 12 * kBlock;
+  static constexpr std::size_t kPieceBytes = 2 * kBlock;
+
+  // Built as a constant: a template that breaks the rules above, or is too
+  // long for its storage, does not compile. A number item stands for a
+  // slot; kNumberSlot marks one.
+  consteval PrintTemplate(std::initializer_list<PrintItem> items)
+      : item_count_(items.size()) {
+    if (items.size() > kMaxItems) throw "too many items for a template";
+    std::size_t i = 0;
+    for (const PrintItem& item : items) items_[i++] = item;
     LayOut();
   }
 
   constexpr std::span<const PrintItem> items() const {
     return {items_.data(), item_count_};
   }
-  // The bytes from column 1, and the column that they leave.
-  constexpr std::string_view laid_out() const {
-    return {bytes_.data(), byte_count_};
+  constexpr std::size_t number_count() const { return number_count_; }
+  // The bytes from column 1 up to the first slot, or of the whole template
+  // when it has none, and the column they leave.
+  constexpr std::string_view lead() const { return {lead_.data(), lead_size_}; }
+  constexpr int lead_end_column() const { return lead_end_column_; }
+  // The texts after the slot `number`, up to the next slot or the end.
+  constexpr std::string_view piece(std::size_t number) const {
+    return {pieces_[number].data(), piece_sizes_[number]};
   }
-  constexpr int end_column() const { return end_column_; }
+  // Whether a template with slots ends its line.
+  constexpr bool ends_line() const { return ends_line_; }
 
  private:
   // The redirected print rules, byte by byte: a line end is CR LF, a zone
@@ -128,21 +177,22 @@ class FixedPrintList {
   consteval void LayOut() {
     int k = 1;
     const auto put = [&](char c) {
-      if (byte_count_ == kMaxBytes) throw "a fixed list's bytes overflow";
-      bytes_[byte_count_++] = c;
+      if (lead_size_ == kMaxLeadBytes) throw "a template's lead overflows";
+      lead_[lead_size_++] = c;
     };
     const auto line_end = [&] {
       put('\r');
       put('\n');
       k = 1;
     };
-    for (const PrintItem& item : items()) {
-      const std::string_view text = item.text();
+    std::size_t i = 0;
+    for (; i < item_count_ && items_[i].kind() == PrintItem::Kind::kText; ++i) {
+      const std::string_view text = items_[i].text();
       const int length = static_cast<int>(text.size());
-      if (MovesToNextLine(k, length, kFixedListWidth)) line_end();
+      if (MovesToNextLine(k, length, kTemplateWidth)) line_end();
       for (const char c : text) put(c);
       k += length;
-      switch (AfterItem(item.separator(), k, kFixedListWidth)) {
+      switch (AfterItem(items_[i].separator(), k, kTemplateWidth)) {
         case PrintStep::kNone:
           break;
         case PrintStep::kLineEnd:
@@ -150,20 +200,44 @@ class FixedPrintList {
           break;
         case PrintStep::kZone: {
           const int spaces = ZoneSpaces(k);
-          for (int i = 0; i < spaces; ++i) put(' ');
+          for (int n = 0; n < spaces; ++n) put(' ');
           k += spaces;
           break;
         }
       }
     }
-    end_column_ = k;
+    lead_end_column_ = k;
+    // From the first slot on: the pieces of text between the numbers.
+    for (; i < item_count_; ++i) {
+      const PrintItem& item = items_[i];
+      const bool last = i + 1 == item_count_;
+      if (item.separator() != PrintSeparator::Adjoin &&
+          !(last && item.separator() == PrintSeparator::EndLine)) {
+        throw "after a slot only the last item may end the line";
+      }
+      if (item.kind() != PrintItem::Kind::kText) {
+        if (number_count_ == kMaxNumbers) throw "too many slots";
+        ++number_count_;
+      } else {
+        std::size_t& size = piece_sizes_[number_count_ - 1];
+        for (const char c : item.text()) {
+          if (size == kPieceBytes) throw "a template's piece overflows";
+          pieces_[number_count_ - 1][size++] = c;
+        }
+      }
+      if (last) ends_line_ = item.separator() == PrintSeparator::EndLine;
+    }
   }
 
   std::array<PrintItem, kMaxItems> items_{};
   std::size_t item_count_ = 0;
-  std::array<char, kMaxBytes> bytes_{};
-  std::size_t byte_count_ = 0;
-  int end_column_ = 1;
+  std::size_t number_count_ = 0;
+  std::array<char, kMaxLeadBytes> lead_{};
+  std::size_t lead_size_ = 0;
+  int lead_end_column_ = 1;
+  std::array<std::array<char, kPieceBytes>, kMaxNumbers> pieces_{};
+  std::array<std::size_t, kMaxNumbers> piece_sizes_{};
+  bool ends_line_ = false;
 };
 
 }  // namespace kalendrix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/memory_platform.hpp"
 #include "tests/throwing_raiser.hpp"
@@ -204,69 +205,151 @@ TEST_F(PrintRedirected, BellLeavesTheCountAsItIs) {
   EXPECT_EQ(platform.stdout_bytes(), "ab\a");
 }
 
-// A fixed list prints what its items print, from every column, on the
-// console and redirected, on the width it is laid out for and on others.
-TEST(FixedPrintListTest, PrintsAsItsItems) {
-  static constexpr FixedPrintList kLists[] = {
-      {{"", EndLine}},
-      {{"", NextZone}, {"Starting Date :  ", Adjoin}},
-      {{"", EndLine}, {"", NextZone}, {"abc", NextZone}, {"de", NextZone}},
-      {{"", NextZone},
-       {"To determine the day of the week of the starting date,", EndLine},
-       {"", NextZone},
-       {"and count forward", Adjoin}},
-      {{"", NextZone},
-       {"", NextZone},
-       {"", NextZone},
-       {"", NextZone},
-       {"", NextZone},
-       {"", NextZone}},
-      {{"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
-        "wwwwwwww"
-        "wwwwwwwwwwwwwwwwwwww",
-        Adjoin},
-       {"x", EndLine}},
+// A template prints what its items print with the numbers in their slots:
+// from every column, on the console and redirected, on the width it is laid
+// out for and on another, with numbers that fit the line and with numbers
+// that push items to the next one.
+TEST(PrintTemplateTest, PrintsAsItsItems) {
+  struct Case {
+    PrintTemplate list;
+    std::vector<std::vector<PrintNumber>> numbers;
+  };
+  static const Case kCases[] = {
+      {{{"", EndLine}}, {{}}},
+      {{{"", NextZone}, {"Starting Date :  ", Adjoin}}, {{}}},
+      {{{"", EndLine}, {"", NextZone}, {"abc", NextZone}, {"de", NextZone}},
+       {{}}},
+      {{{"", NextZone},
+        {"", NextZone},
+        {"", NextZone},
+        {"", NextZone},
+        {"", NextZone},
+        {"", NextZone}},
+       {{}}},
+      {{{std::string_view(
+             "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
+             "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"),
+         Adjoin},
+        {"x", EndLine}},
+       {{}}},
+      // The result's lines.
+      {{{"", NextZone},
+        {kNumberSlot, Adjoin},
+        {"/", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"/", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"   --->   ", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"/", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"/", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"   :", EndLine}},
+       {{10, 28, 1934, 2, 9, 2095},
+        {-2147483647, 28, 1934, 2, 9, 2095},
+        {-2147483647, -2147483647, -2147483647, 2, 9, 2095}}},
+      {{{"", EndLine},
+        {"", NextZone},
+        {"Total Time =", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"Days =", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"Years =", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"Hours", EndLine}},
+       {{58544, 160.285, 1405056},
+        {-2147483647, -5879489.125, -2147483624},
+        {1, 1.0F, 24}}},
+      {{{"", EndLine},
+        {"", NextZone},
+        {"and count forward", Adjoin},
+        {kNumberSlot, Adjoin},
+        {"days of the week, and on", EndLine}},
+       {{4.0F}, {1e30F}, {-7.099999999999999e-02}}},
+      // A slot first, and a last item that adjoins.
+      {{{kNumberSlot, Adjoin}, {"", Adjoin}, {"ab", Adjoin}}, {{5}, {-5.5}}},
   };
   for (const bool redirected : {true, false}) {
     for (const int width : {80, 40}) {
-      for (std::size_t n = 0; n < std::size(kLists); ++n) {
-        for (int column = 1; column <= 90; ++column) {
-          // Prints the list after column - 1 letters, whole or as items;
-          // gives the output and the column it ends in.
-          const auto run = [&](bool whole) {
-            MemoryPlatform platform(width, 25);
-            platform.SetStdoutRedirected(redirected);
-            ThrowingRaiser raiser;
-            TextScreen screen{platform, raiser, redirected};
-            Printer printer{screen, platform, redirected};
-            printer.PrintText(
-                std::string(static_cast<std::size_t>(column - 1), 'a'), Adjoin);
-            if (whole) {
-              printer.Print(kLists[n]);
-            } else {
-              printer.Print(kLists[n].items());
-            }
-            std::string shown = platform.stdout_bytes();
-            for (int row = 1; row <= 25; ++row) shown += platform.RowText(row);
-            return std::make_pair(shown, printer.column());
-          };
-          EXPECT_EQ(run(true), run(false))
-              << "list " << n << " from column " << column << ", width "
-              << width << (redirected ? ", redirected" : "");
+      for (std::size_t n = 0; n < std::size(kCases); ++n) {
+        for (const std::vector<PrintNumber>& numbers : kCases[n].numbers) {
+          for (int column = 1; column <= 90; ++column) {
+            // Prints the template after column - 1 letters, whole or as
+            // items; gives the output and the column it ends in.
+            const auto run = [&](bool whole) {
+              MemoryPlatform platform(width, 25);
+              platform.SetStdoutRedirected(redirected);
+              ThrowingRaiser raiser;
+              TextScreen screen{platform, raiser, redirected};
+              Printer printer{screen, platform, redirected};
+              printer.PrintText(
+                  std::string(static_cast<std::size_t>(column - 1), 'a'),
+                  Adjoin);
+              const PrintTemplate& list = kCases[n].list;
+              if (whole) {
+                switch (numbers.size()) {
+                  case 0:
+                    printer.Print(list);
+                    break;
+                  case 1:
+                    printer.Print(list, {numbers[0]});
+                    break;
+                  case 2:
+                    printer.Print(list, {numbers[0], numbers[1]});
+                    break;
+                  case 3:
+                    printer.Print(list, {numbers[0], numbers[1], numbers[2]});
+                    break;
+                  default:
+                    printer.Print(list, {numbers[0], numbers[1], numbers[2],
+                                         numbers[3], numbers[4], numbers[5]});
+                    break;
+                }
+              } else {
+                std::vector<PrintItem> items;
+                std::size_t next = 0;
+                for (const PrintItem& item : list.items()) {
+                  items.push_back(item.kind() == PrintItem::Kind::kText
+                                      ? item
+                                      : numbers[next++].item(item.separator()));
+                }
+                printer.Print(items);
+              }
+              std::string shown = platform.stdout_bytes();
+              for (int row = 1; row <= 25; ++row) {
+                shown += platform.RowText(row);
+              }
+              return std::make_pair(shown, printer.column());
+            };
+            ASSERT_EQ(run(true), run(false))
+                << "template " << n << " from column " << column << ", width "
+                << width << (redirected ? ", redirected" : "");
+          }
         }
       }
     }
   }
 }
 
-TEST(FixedPrintListTest, LaidOutFromTheLineStart) {
-  constexpr FixedPrintList kReply{
+TEST(PrintTemplateTest, LaidOutFromTheLineStart) {
+  constexpr PrintTemplate kReply{
       {"", EndLine}, {"", EndLine}, {"", NextZone}, {"(N)ext", EndLine}};
-  static_assert(kReply.laid_out() == "\r\n\r\n              (N)ext\r\n");
-  static_assert(kReply.end_column() == 1);
-  constexpr FixedPrintList kZones{{"ab", NextZone}, {"", NextZone}};
-  EXPECT_EQ(kZones.laid_out(), "ab" + std::string(26, ' '));
-  EXPECT_EQ(kZones.end_column(), 29);
+  static_assert(kReply.lead() == "\r\n\r\n              (N)ext\r\n");
+  static_assert(kReply.lead_end_column() == 1);
+  static_assert(kReply.number_count() == 0);
+  constexpr PrintTemplate kZones{{"ab", NextZone}, {"", NextZone}};
+  EXPECT_EQ(kZones.lead(), "ab" + std::string(26, ' '));
+  EXPECT_EQ(kZones.lead_end_column(), 29);
+  constexpr PrintTemplate kTotals{{"", NextZone},        {"T =", Adjoin},
+                                  {kNumberSlot, Adjoin}, {"D =", Adjoin},
+                                  {"", Adjoin},          {kNumberSlot, Adjoin},
+                                  {"H", EndLine}};
+  static_assert(kTotals.lead() == "              T =");
+  static_assert(kTotals.lead_end_column() == 18);
+  static_assert(kTotals.number_count() == 2);
+  static_assert(kTotals.piece(0) == "D =" && kTotals.piece(1) == "H");
+  static_assert(kTotals.ends_line());
 }
 
 }  // namespace
