@@ -358,6 +358,18 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
 
 std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
   std::size_t run = 0;
+  // Eight bytes at a time while none of them is below 32 or is 254: each
+  // is a character then. The tests flag a word that has such a byte
+  // anywhere in it.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  for (; run + 8 <= bytes.size(); run += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + run, sizeof word);
+    const std::uint64_t below_32 = (word - 32 * kOnes) & ~word & kTops;
+    const std::uint64_t at_254 = word ^ (254 * kOnes);
+    if ((below_32 | ((at_254 - kOnes) & ~at_254 & kTops)) != 0) break;
+  }
   for (; run < bytes.size(); ++run) {
     const std::uint8_t byte = bytes[run];
     const bool character =

@@ -726,6 +726,27 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
   EXPECT_EQ(rig.platform.stdout_bytes(), "\a\a");
 }
 
+// A byte that is no plain character at every place of a line, as runs of
+// characters are taken in words: the text and the bells are those of the
+// shown line.
+TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
+  for (const char special : {'\xFE', '\0', '\a', '\b', '\x1B', '\x1F', '\r'}) {
+    for (std::size_t place = 0; place < 20; ++place) {
+      const std::string line = std::string(place, 'a') + special + "\x7F\xFF" +
+                               std::string(9, 'b') + "\r";
+      Rig shown(true, false);
+      shown.platform.SetStdin(line);
+      Rig silent(true, true);
+      silent.platform.SetStdin(line);
+      ASSERT_EQ(silent.editor.EditEntryLine(), shown.editor.EditEntryLine())
+          << "byte " << int(special) << " at " << place;
+      ASSERT_EQ(
+          silent.platform.stdout_bytes(),
+          std::string(static_cast<std::size_t>(shown.platform.bells()), '\a'));
+    }
+  }
+}
+
 // Whole lines of plain characters at the text's limit and just past it,
 // and an empty one, each followed by the next line.
 TEST(LineEditorTest, WholeLinesWithNothingShown) {
