@@ -129,26 +129,35 @@ NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
   constexpr std::size_t kBlock = 16;
   std::array<char, 2 * kBlock> figures;
   figures.fill('0');
-  // The trailing zeros drop off first, eight, four, two and one at a time:
-  // the first digit is not zero, so there are at most fifteen.
-  int n = max_digits;
-  for (int zeros = 8; zeros > 0; zeros /= 2) {
-    const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(zeros)];
-    if (digits % power == 0) {
-      digits /= power;
-      n -= zeros;
-    }
-  }
-  // The n digits left, up to eight at a time in 32-bit arithmetic.
+  // All the digits, in words of eight; the trailing zeros, which drop off,
+  // are the zero digits at the top of the last word, and of the one before
+  // when it has only zeros.
+  constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
   constexpr std::uint64_t kTenToThe8 = 100000000;
-  if (n > 8) {
-    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
-              figures.data() + n);
-    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), n - 8,
-              figures.data() + n - 8);
+  int trailing_zeros = 0;
+  if (max_digits > 8) {
+    const std::uint64_t high =
+        EightDigitBytes(static_cast<std::uint32_t>(digits / kTenToThe8));
+    const std::uint64_t low =
+        EightDigitBytes(static_cast<std::uint32_t>(digits % kTenToThe8));
+    // The last max_digits - 8 digits of the high word, then the low word.
+    const int high_digits = max_digits - 8;
+    const std::uint64_t high_part = high >> (8 * (8 - high_digits));
+    std::memcpy(figures.data(), &high_part, sizeof high_part);
+    std::memcpy(figures.data() + high_digits, &low, sizeof low);
+    trailing_zeros = low != kZeroBytes
+                         ? std::countl_zero(low ^ kZeroBytes) / 8
+                         : 8 + std::countl_zero(high ^ kZeroBytes) / 8;
   } else {
-    PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
+    const std::uint64_t word =
+        EightDigitBytes(static_cast<std::uint32_t>(digits));
+    const std::uint64_t part = word >> (8 * (8 - max_digits));
+    std::memcpy(figures.data(), &part, sizeof part);
+    trailing_zeros = std::countl_zero(word ^ kZeroBytes) / 8;
   }
+  // The zeros after the digits again, where a shifted word left zero bytes.
+  std::memcpy(figures.data() + max_digits, &kZeroBytes, sizeof kZeroBytes);
+  const int n = max_digits - trailing_zeros;
 
   // Longest text: sign, point, 15 zeros and 16 digits for a double, and a
   // block's copy beyond that stays inside the text's room.
