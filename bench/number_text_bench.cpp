@@ -113,27 +113,45 @@ void BM_SnprintfSingle(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfSingle)->ArgName("any")->Arg(0)->Arg(1);
 
-// Any 32-bit values.
-const std::vector<std::int32_t>& Longs() {
-  static const std::vector<std::int32_t> values = [] {
-    std::mt19937 random(3);
-    std::vector<std::int32_t> longs(kValues);
-    for (std::int32_t& v : longs) v = static_cast<std::int32_t>(random());
-    return longs;
+// The whole numbers of results, in the order a result prints them (the
+// months, days and years of two dates, a day count and its hours), and any
+// 32-bit values.
+const std::vector<std::int32_t>& Longs(int set) {
+  static const std::vector<std::int32_t> figures = [] {
+    std::mt19937 random(5);
+    std::vector<std::int32_t> values;
+    while (values.size() < kValues) {
+      for (int date = 0; date < 2; ++date) {
+        values.push_back(static_cast<std::int32_t>(1 + random() % 12));
+        values.push_back(static_cast<std::int32_t>(1 + random() % 31));
+        values.push_back(static_cast<std::int32_t>(1900 + random() % 201));
+      }
+      const auto days = static_cast<std::int32_t>(random() % 73000);
+      values.push_back(days);
+      values.push_back(days * 24);
+    }
+    return values;
   }();
-  return values;
+  static const std::vector<std::int32_t> any = [] {
+    std::mt19937 random(3);
+    std::vector<std::int32_t> values(kValues);
+    for (std::int32_t& v : values) v = static_cast<std::int32_t>(random());
+    return values;
+  }();
+  return set == 0 ? figures : any;
 }
 
 void BM_FormatLong(benchmark::State& state) {
-  EachValue(state, Longs(), FormatLong);
+  EachValue(state, Longs(static_cast<int>(state.range(0))), FormatLong);
 }
-BENCHMARK(BM_FormatLong);
+BENCHMARK(BM_FormatLong)->ArgName("any")->Arg(0)->Arg(1);
 
 void BM_SnprintfLong(benchmark::State& state) {
   char buffer[40];
-  EachValue(state, Longs(), Snprintf<std::int32_t>(buffer, "%d"));
+  EachValue(state, Longs(static_cast<int>(state.range(0))),
+            Snprintf<std::int32_t>(buffer, "%d"));
 }
-BENCHMARK(BM_SnprintfLong);
+BENCHMARK(BM_SnprintfLong)->ArgName("any")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace kalendrix
