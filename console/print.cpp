@@ -225,12 +225,12 @@ void Printer::Print(std::span<const PrintItem> items) {
 }
 
 void Printer::Print(const PrintTemplate& list,
-                    std::initializer_list<PrintNumber> numbers) {
+                    std::span<const PrintNumber> numbers) {
   if (PrintLaidOut(list, numbers)) return;
   // Item by item: the template's items, with the numbers in their slots.
   std::array<PrintItem, PrintTemplate::kMaxItems> items;
   const std::span<const PrintItem> slots = list.items();
-  const PrintNumber* number = numbers.begin();
+  auto number = numbers.begin();
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const PrintItem& item = slots[i];
     if (item.kind() == PrintItem::Kind::kText) {
@@ -245,7 +245,7 @@ void Printer::Print(const PrintTemplate& list,
 }
 
 bool Printer::PrintLaidOut(const PrintTemplate& list,
-                           std::initializer_list<PrintNumber> numbers) {
+                           std::span<const PrintNumber> numbers) {
   if (!output_redirected_ || count_ != 1 || screen_.width() != kTemplateWidth ||
       numbers.size() != list.number_count()) {
     return false;

@@ -27,7 +27,10 @@ class Printer {
   void Print(std::span<const PrintItem> items);
   // A template with `numbers` in its slots, in their order.
   void Print(const PrintTemplate& list,
-             std::initializer_list<PrintNumber> numbers = {});
+             std::initializer_list<PrintNumber> numbers = {}) {
+    Print(list, std::span<const PrintNumber>(numbers.begin(), numbers.size()));
+  }
+  void Print(const PrintTemplate& list, std::span<const PrintNumber> numbers);
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
   void PrintDouble(double value, PrintSeparator separator);
@@ -58,7 +61,7 @@ class Printer {
   // print starts a line of its width with redirected output and the line
   // holds it; false, with nothing written, when not.
   bool PrintLaidOut(const PrintTemplate& list,
-                    std::initializer_list<PrintNumber> numbers);
+                    std::span<const PrintNumber> numbers);
   void LineEnd();
   // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);

@@ -288,24 +288,7 @@ TEST(PrintTemplateTest, PrintsAsItsItems) {
                   Adjoin);
               const PrintTemplate& list = kCases[n].list;
               if (whole) {
-                switch (numbers.size()) {
-                  case 0:
-                    printer.Print(list);
-                    break;
-                  case 1:
-                    printer.Print(list, {numbers[0]});
-                    break;
-                  case 2:
-                    printer.Print(list, {numbers[0], numbers[1]});
-                    break;
-                  case 3:
-                    printer.Print(list, {numbers[0], numbers[1], numbers[2]});
-                    break;
-                  default:
-                    printer.Print(list, {numbers[0], numbers[1], numbers[2],
-                                         numbers[3], numbers[4], numbers[5]});
-                    break;
-                }
+                printer.Print(list, numbers);
               } else {
                 std::vector<PrintItem> items;
                 std::size_t next = 0;
