@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/terminal_platform.hpp"
-#include "runtime/run.hpp"
+#include "app/run.hpp"
+#include "platform/terminal/terminal_platform.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     platform.Restore();
     return end.status;
   } catch (...) {
-    // Even a failure of the port itself leaves the terminal as it was.
+    // Even a failure inside the program leaves the terminal as it was.
     platform.Restore();
     std::fputs("kalendrix: internal error\n", stderr);
     return 70;

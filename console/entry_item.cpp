@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/extended.hpp"
+#include "numeric/extended.hpp"
 
 namespace kalendrix {
 namespace {

@@ -67,8 +67,8 @@ KeyText KeyReply::PollKey() {
 }
 
 ReplyChoice KeyReply::WaitReplyKey() {
-  // The port waits for the keyboard instead of polling in a busy loop; the
-  // keys and their results are the same.
+  // Kalendrix waits for the keyboard instead of polling in a busy loop; the
+  // keys and their results are the same as with polling.
   for (key_ = PollKey(); key_.empty(); key_ = PollKey()) {
     frame_.platform().WaitForKey();
   }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/extended.hpp"
+#include "numeric/extended.hpp"
 
 namespace kalendrix {
 namespace {

@@ -13,7 +13,7 @@ constexpr int kMaxForeground = 31;
 constexpr int kMaxBackground = 15;
 constexpr int kMaxBorder = 15;
 constexpr int kTabStop = 8;
-// The port's display offers one page.
+// Kalendrix's display offers one page.
 constexpr int kPages = 1;
 
 bool InRange(std::optional<int> value, int low, int high) {

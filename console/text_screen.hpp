@@ -9,6 +9,7 @@
 
 #include "platform/platform.hpp"
 #include "runtime/messages.hpp"
+#include "runtime/run_frame.hpp"
 
 namespace kalendrix {
 
@@ -22,7 +23,7 @@ struct TextViewport {
   int bottom = 24;
 };
 
-class TextScreen {
+class TextScreen final : public RunScreen {
  public:
   // Takes over the console as found: its size, cursor and cursor shape.
   // Nothing is drawn. `output_redirected` is the run's flag: with standard
@@ -50,11 +51,11 @@ class TextScreen {
   void HideCursor();
   // The end of the run: the viewport back to its start rows, the cursor shown
   // with its start shape at the tracked output position.
-  void RestoreStartScreen();
+  void RestoreStartScreen() override;
   // A line end written by the console driver (the fatal report, the key
   // wait): the tracked position goes to column 1 of the next row, staying on
   // the viewport's bottom row when it is already there.
-  void TrackLineEnd();
+  void TrackLineEnd() override;
 
   // --- State.
   int width() const { return width_; }
@@ -68,7 +69,7 @@ class TextScreen {
   int background() const { return background_; }
   int border() const { return border_; }
   // True once any screen step has run.
-  bool used() const { return used_; }
+  bool used() const override { return used_; }
   // While the function-key label line is shown, the full clears keep the
   // bottom row.
   bool key_label_line() const { return key_label_line_; }

@@ -17,7 +17,7 @@
 
 #include "console/entry_item.hpp"
 #include "runtime/messages.hpp"
-#include "tests/item_outcome.hpp"
+#include "tests/support/item_outcome.hpp"
 
 namespace kalendrix {
 namespace {

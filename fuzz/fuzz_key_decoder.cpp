@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.hpp"
+#include "platform/terminal/key_decoder.hpp"
 
 namespace kalendrix {
 namespace {

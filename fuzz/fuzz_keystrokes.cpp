@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_platform.hpp"
-#include "runtime/run.hpp"
+#include "app/run.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/memory_platform.hpp"
-#include "runtime/run.hpp"
+#include "app/run.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The services that the PC's DOS and BIOS gave the calculator, as one
-// interface. The console and runtime modules use nothing else of the
-// machine, so the whole program runs against either back-end: the real
-// terminal (terminal_platform) or the scripted one of the tests
-// (memory_platform).
+// The machine as Kalendrix sees it: a PC-style text display, keyboard and
+// DOS-like services, as one interface. The console and runtime modules use
+// nothing else of the machine, so the whole program runs against any
+// back-end: the real terminal (platform/terminal) or the scripted one of the
+// tests (tests/support/memory_platform).
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,7 @@ struct MemoryReport {
 
 // The end of the process, thrown up to main, which gives the terminal back
 // and exits with the status (or with none, for the silent end of a too old
-// platform, which the port reports as 0 too but tells apart).
+// platform, which Kalendrix reports as 0 too but tells apart).
 struct ProcessEnd {
   int status = 0;
   bool status_set = true;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "console/text_screen.hpp"
 #include "platform/console_driver.hpp"
 
 namespace kalendrix {

@@ -11,7 +11,21 @@
 
 namespace kalendrix {
 
-class TextScreen;
+// What the ends of the run need of the screen: the console driver's line
+// ends tracked, and the screen's start state put back. The text screen
+// provides it; the frame knows it only through this interface.
+class RunScreen {
+ public:
+  // True once any screen step has run.
+  virtual bool used() const = 0;
+  // A line end written by the console driver.
+  virtual void TrackLineEnd() = 0;
+  // The screen's start state put back at the end of the run.
+  virtual void RestoreStartScreen() = 0;
+
+ protected:
+  ~RunScreen() = default;
+};
 
 // The point of the main routine that called the failing step, as the fatal
 // report prints it: base and offset in hexadecimal.
@@ -43,7 +57,7 @@ class RunFrame : public ErrorRaiser {
   void SwitchBreakCheckingOff();
 
   // The screen whose state the end of the run puts back.
-  void AttachScreen(TextScreen* screen) { screen_ = screen; }
+  void AttachScreen(RunScreen* screen) { screen_ = screen; }
 
   // The main routine names each step before it calls it.
   void SetCallSite(CallSite site) { call_site_ = site; }
@@ -67,7 +81,7 @@ class RunFrame : public ErrorRaiser {
   void ConsoleLineEnd();
 
   Platform& platform_;
-  TextScreen* screen_ = nullptr;
+  RunScreen* screen_ = nullptr;
   bool input_redirected_ = false;
   bool output_redirected_ = false;
   bool break_checking_changed_ = false;

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/memory_platform.hpp"
-#include "runtime/run.hpp"
-#include "tests/shell_helpers.hpp"
+#include "app/run.hpp"
+#include "tests/support/memory_platform.hpp"
+#include "tests/support/shell_helpers.hpp"
 
 namespace kalendrix {
 namespace {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/extended.hpp"
+#include "numeric/extended.hpp"
 #include "runtime/messages.hpp"
-#include "tests/item_outcome.hpp"
+#include "tests/support/item_outcome.hpp"
 
 namespace kalendrix {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/memory_platform.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/extended.hpp"
+#include "numeric/extended.hpp"
 
 #include <gtest/gtest.h>
 

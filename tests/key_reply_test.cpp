@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_platform.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

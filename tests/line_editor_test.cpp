@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/text_screen.hpp"
-#include "platform/memory_platform.hpp"
 #include "runtime/messages.hpp"
 #include "runtime/run_frame.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/extended.hpp"
+#include "numeric/extended.hpp"
 
 namespace kalendrix {
 namespace {

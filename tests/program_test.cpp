@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/memory_platform.hpp"
-#include "runtime/run.hpp"
+#include "app/run.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/text_screen.hpp"
-#include "platform/memory_platform.hpp"
+#include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/screen_renderer.hpp"
+#include "platform/terminal/screen_renderer.hpp"
 
 #include <gtest/gtest.h>
 

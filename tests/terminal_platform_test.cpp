@@ -1,4 +1,4 @@
-#include "platform/terminal_platform.hpp"
+#include "platform/terminal/terminal_platform.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/shell_helpers.hpp"
+#include "tests/support/shell_helpers.hpp"
 
 namespace {
 

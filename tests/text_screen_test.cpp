@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/memory_platform.hpp"
-#include "tests/throwing_raiser.hpp"
+#include "tests/support/memory_platform.hpp"
+#include "tests/support/throwing_raiser.hpp"
 
 namespace kalendrix {
 namespace {

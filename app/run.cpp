@@ -1,4 +1,4 @@
-#include "runtime/run.hpp"
+#include "app/run.hpp"
 
 #include <string>
 #include <string_view>

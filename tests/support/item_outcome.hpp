@@ -9,7 +9,7 @@
 
 #include "console/entry_item.hpp"
 #include "runtime/messages.hpp"
-#include "tests/throwing_raiser.hpp"
+#include "tests/support/throwing_raiser.hpp"
 
 namespace kalendrix {
 

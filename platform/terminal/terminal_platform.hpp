@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.hpp"
 #include "platform/platform.hpp"
-#include "platform/screen_renderer.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/screen_renderer.hpp"
 
 namespace kalendrix {
 

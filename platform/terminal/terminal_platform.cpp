@@ -1,4 +1,4 @@
-#include "platform/terminal_platform.hpp"
+#include "platform/terminal/terminal_platform.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/decimal_digits.hpp"
+#include "numeric/decimal_digits.hpp"
 
 namespace kalendrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/memory_platform.hpp"
+#include "tests/support/memory_platform.hpp"
 
 #include <algorithm>
 

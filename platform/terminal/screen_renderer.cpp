@@ -1,11 +1,11 @@
-#include "platform/screen_renderer.hpp"
+#include "platform/terminal/screen_renderer.hpp"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
+#include "numeric/decimal_digits.hpp"
 #include "platform/cp437.hpp"
-#include "platform/decimal_digits.hpp"
 
 namespace kalendrix {
 namespace {
