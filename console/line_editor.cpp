@@ -402,7 +402,7 @@ void LineEditor::TakeCharacters(Platform& platform) {
     const std::size_t room = static_cast<std::size_t>(EntryBuffer::kMaxPending -
                                                       buffer_.pending_count);
     const std::size_t piece = std::min(run - taken, room);
-    CopyBytes(
+    std::memcpy(
         reinterpret_cast<char*>(
             &buffer_.pending[static_cast<std::size_t>(buffer_.pending_count)]),
         reinterpret_cast<const char*>(&unread[taken]), piece);

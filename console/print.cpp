@@ -76,7 +76,7 @@ void Printer::WriteRedirected(std::string_view text, bool line_end) {
     LineEnd();
     return;
   }
-  CopyBytes(room.next, text.data(), text.size());
+  std::memcpy(room.next, text.data(), text.size());
   platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
   count_ = 1;
 }
@@ -188,7 +188,7 @@ void Printer::Print(std::span<const PrintItem> items) {
       const int length = static_cast<int>(text.size());
       if (!room_for(length)) return false;
       place(length, separator,
-            [&](char* at) { CopyBytes(at, text.data(), text.size()); });
+            [&](char* at) { std::memcpy(at, text.data(), text.size()); });
       return true;
     };
     bool placed = false;
@@ -277,7 +277,7 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
       out += length + 1;
     } else {
       const NumberText text = NumberItemText(item);
-      CopyBytes(out, text.view().data(), text.view().size());
+      std::memcpy(out, text.view().data(), text.view().size());
       out += text.view().size();
     }
     const std::string_view piece = list.piece(slot++);

@@ -56,38 +56,6 @@ struct ProcessEnd {
   bool status_set = true;
 };
 
-// Copies `size` bytes, at least one Word and at most two, as the Word at
-// the start and the Word at the end, which overlap when they must.
-template <typename Word>
-void CopyHeadAndTail(char* to, const char* from, std::size_t size) {
-  Word head{};
-  Word tail{};
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies `size` bytes. The short pieces that printing writes are copied in
-// place, in at most two overlapping words, rather than through a call.
-inline void CopyBytes(char* to, const char* from, std::size_t size) {
-  if (size > 16) {
-    std::memcpy(to, from, size);
-  } else if (size >= 8) {
-    CopyHeadAndTail<std::uint64_t>(to, from, size);
-  } else if (size >= 4) {
-    CopyHeadAndTail<std::uint32_t>(to, from, size);
-  } else if (size != 0) {
-    // One to three bytes: the first, the middle and the last.
-    const char first = from[0];
-    const char middle = from[size / 2];
-    const char last = from[size - 1];
-    to[0] = first;
-    to[size / 2] = middle;
-    to[size - 1] = last;
-  }
-}
-
 // Free space at the end of the output block.
 struct OutputRoom {
   char* next = nullptr;
@@ -155,7 +123,7 @@ class Platform {
       StdoutBlockFull(bytes);
       return;
     }
-    CopyBytes(stdout_next_, bytes.data(), bytes.size());
+    std::memcpy(stdout_next_, bytes.data(), bytes.size());
     stdout_next_ += bytes.size();
   }
   // The free rest of the block, at least `size` bytes, to be written in
