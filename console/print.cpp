@@ -76,7 +76,7 @@ void Printer::WriteRedirected(std::string_view text, bool line_end) {
     LineEnd();
     return;
   }
-  std::memcpy(room.next, text.data(), text.size());
+  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
   platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
   count_ = 1;
 }
@@ -187,8 +187,9 @@ void Printer::Print(std::span<const PrintItem> items) {
     const auto place_text = [&](std::string_view text) {
       const int length = static_cast<int>(text.size());
       if (!room_for(length)) return false;
-      place(length, separator,
-            [&](char* at) { std::memcpy(at, text.data(), text.size()); });
+      place(length, separator, [&](char* at) {
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+      });
       return true;
     };
     bool placed = false;

@@ -123,6 +123,8 @@ class Platform {
       StdoutBlockFull(bytes);
       return;
     }
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (bytes.empty()) return;
     std::memcpy(stdout_next_, bytes.data(), bytes.size());
     stdout_next_ += bytes.size();
   }

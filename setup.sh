@@ -1,0 +1,40 @@
+#!/bin/sh
+# Set-up on a fresh Debian 12 machine (or any apt-based one): installs what
+# is missing, as root or through sudo, then builds.
+#   sh setup.sh run    the calculator: g++, cmake, make; builds and starts it
+#   sh setup.sh test   also GoogleTest, tmux and clang's fuzzer runtime;
+#                      builds and runs every test
+# Further arguments go to make (for example WERROR=ON).
+set -eu
+cd "$(dirname "$0")"
+
+goal=${1:-run}
+[ $# -gt 0 ] && shift
+case "$goal" in
+  run) packages="g++ cmake make" ;;
+  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev" ;;
+  *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+    grep -q 'install ok installed' || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "setup.sh: needs root or sudo to install:$missing" >&2
+    exit 1
+  fi
+  echo "setup.sh: installing$missing" >&2
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  $as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends $missing
+fi
+
+exec make "$goal" "$@"
