@@ -16,12 +16,12 @@
 namespace {
 
 namespace harness = kalendrix::harness;
-using kalendrix::harness::CheckWhiteOnBlue;
-using kalendrix::harness::ColourReport;
-using kalendrix::harness::Contains;
-using kalendrix::harness::Pty;
-using kalendrix::harness::SameModes;
-using kalendrix::harness::TmuxPane;
+using harness::CheckWhiteOnBlue;
+using harness::ColourReport;
+using harness::Contains;
+using harness::Pty;
+using harness::SameModes;
+using harness::TmuxPane;
 using kalendrix::shell::HaveTmux;
 
 // --- The program on a pseudo-terminal.

@@ -206,11 +206,8 @@ TEST_F(TerminalSession, ResizesWhileTypingRedrawTheScreen) {
   Pane pane(80, 25);
   ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
   pane.Type("1,31");
-  for (int i = 0; i < 10; ++i) {
-    pane.Tmux("resize-window -x " + std::to_string(60 + 4 * i) + " -y " +
-              std::to_string(20 + i));
-  }
-  pane.Tmux("resize-window -x 80 -y 25");
+  for (int i = 0; i < 10; ++i) pane.Resize(60 + 4 * i, 20 + i);
+  pane.Resize(80, 25);
   EXPECT_TRUE(pane.WaitForRow(3, From(15, "      ***   KALENDRIX   ***")))
       << pane.Screen();
   EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31")))
