@@ -263,6 +263,9 @@ TmuxPane::TmuxPane(int width, int height, const std::string& command)
       "; " + command + "; echo $? > " + file("status.tmp") + "; stty -g > " +
       file("after") + "; mv " + file("status.tmp") + " " + file("status") +
       "; exec sleep 600";
+  // A server left under this name by a crashed earlier process would
+  // otherwise take the new session in.
+  Tmux("kill-server");
   Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
        std::to_string(height) + " " + Quote("sh -c " + Quote(script)));
   Tmux("pipe-pane -o " + Quote("cat > " + file("output")));
