@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-sanitize test-fuzz bench install format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz bench install format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -21,10 +21,16 @@ run: all
 
 test: test-plain test-sanitize test-fuzz
 
-test-plain:
+test-plain: test-build
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
+
+# The inner loop: the plain build without the exhaustive oracles (label slow).
+test-quick: test-build
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE slow
+
+test-build:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=ON
 	cmake --build $(BUILD)-test -j $(JOBS)
-	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DKALENDRIX_TESTS=ON -DKALENDRIX_SANITIZE=ON

@@ -2,21 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
+
+#include "tests/support/terminal_harness.hpp"
 
 namespace kalendrix {
 namespace {
 
+using harness::Contains;
+using harness::ReadAvailable;
+using harness::SameModes;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
@@ -24,61 +25,23 @@ char kTerm[] = "TERM=xterm-256color";
 char kHome[] = "HOME=/nonexistent";
 char* kEnvironment[] = {kTerm, kHome, nullptr};
 
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// Everything the terminal has been sent, until it stays quiet for a while.
-std::string Drain(int master, int quiet_ms = 50) {
-  std::string bytes;
-  for (;;) {
-    pollfd fd = {master, POLLIN, 0};
-    if (poll(&fd, 1, quiet_ms) <= 0) return bytes;
-    char buffer[4096];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-void Type(int master, std::string_view keys) {
-  ASSERT_EQ(write(master, keys.data(), keys.size()),
-            static_cast<ssize_t>(keys.size()));
-}
-
-bool Contains(const std::string& haystack, std::string_view needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
+// The platform on the slave end of an 80x25 pty; the test is the terminal.
 class TerminalPlatformTest : public testing::Test {
  protected:
-  void SetUp() override {
-    winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
-  }
-  void TearDown() override {
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
-  termios Modes() const {
-    termios modes;
-    tcgetattr(slave_, &modes);
-    return modes;
-  }
+  void SetUp() override { ASSERT_TRUE(pty_.opened()); }
+  int slave() const { return pty_.slave(); }
+  termios Modes() const { return pty_.Modes(); }
+  // Everything the platform has sent to the terminal so far.
+  std::string Sent() { return pty_.TakeWritten(); }
+  void Type(std::string_view keys) { ASSERT_TRUE(pty_.Type(keys)); }
 
-  int master_ = -1;
-  int slave_ = -1;
-  termios before_{};
+  harness::Pty pty_{80, 25};
+  const termios& before_ = pty_.initial_modes();
 };
 
 TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
   {
-    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    TerminalPlatform platform(slave(), slave(), kEnvironment);
     EXPECT_EQ(platform.Width(), 80);
     EXPECT_EQ(platform.Height(), 25);
     EXPECT_TRUE(platform.StdinIsConsole());
@@ -90,24 +53,24 @@ TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
     EXPECT_TRUE(platform.BreakChecking());
     platform.SetBreakChecking(false);
     EXPECT_FALSE(platform.BreakChecking());
-    EXPECT_EQ(Drain(master_), "\x1b[>4;1m");
+    EXPECT_EQ(Sent(), "\x1b[>4;1m");
 
     platform.Restore();
     EXPECT_TRUE(SameModes(Modes(), before_));
-    EXPECT_EQ(Drain(master_), "\x1b[>4m");
+    EXPECT_EQ(Sent(), "\x1b[>4m");
     platform.Restore();
   }
   // Nor does the destructor give anything back twice.
-  EXPECT_EQ(Drain(master_), "");
+  EXPECT_EQ(Sent(), "");
   EXPECT_TRUE(SameModes(Modes(), before_));
 }
 
 TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
-  TerminalPlatform platform(slave_, slave_, kEnvironment);
-  Drain(master_);
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  Sent();
   // Nothing written, nothing drawn.
   platform.Update();
-  EXPECT_EQ(Drain(master_), "");
+  EXPECT_EQ(Sent(), "");
 
   platform.SetCursorShape(kCursorHidden);
   for (int column = 0; column < 80; ++column) {
@@ -116,62 +79,60 @@ TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   platform.PutCell(11, 0, Cell{'?', 0x1F});
   platform.Bell();
   platform.Update();
-  EXPECT_EQ(Drain(master_), "\a\x1b[?25l\x1b[12H\x1b[0;97;44m?\x1b[K");
+  EXPECT_EQ(Sent(), "\a\x1b[?25l\x1b[12H\x1b[0;97;44m?\x1b[K");
 
   platform.SetCursorPosition(11, 2);
   platform.SetCursorShape(kCursorUnderline);
   platform.Update();
-  EXPECT_EQ(Drain(master_), " \x1b[3 q\x1b[?25h") << "a blank written through";
+  EXPECT_EQ(Sent(), " \x1b[3 q\x1b[?25h") << "a blank written through";
   platform.Update();
-  EXPECT_EQ(Drain(master_), "");
+  EXPECT_EQ(Sent(), "");
 
   // Typing a character: the glyph, and the terminal's cursor moves itself.
   platform.PutCell(11, 2, Cell{'1', 0x1F});
   platform.SetCursorPosition(11, 3);
   platform.Update();
-  EXPECT_EQ(Drain(master_), "1");
+  EXPECT_EQ(Sent(), "1");
 
   platform.SetCursorShape(kCursorBlock);
   platform.Update();
-  EXPECT_EQ(Drain(master_), "\x1b[1 q");
+  EXPECT_EQ(Sent(), "\x1b[1 q");
 
   platform.Restore();
-  EXPECT_EQ(Drain(master_), "\x1b[0 q\x1b[0m\x1b[>4m");
+  EXPECT_EQ(Sent(), "\x1b[0 q\x1b[0m\x1b[>4m");
 }
 
 TEST_F(TerminalPlatformTest, TrueColourWhenTheTerminalSaysSo) {
   char colour_term[] = "COLORTERM=truecolor";
   char* environment[] = {kTerm, colour_term, nullptr};
-  TerminalPlatform platform(slave_, slave_, environment);
-  Drain(master_);
+  TerminalPlatform platform(slave(), slave(), environment);
+  Sent();
   platform.PutCell(0, 0, Cell{'A', 0x1F});
   platform.Update();
-  EXPECT_TRUE(Contains(Drain(master_), "38;2;255;255;255;48;2;0;0;170m"));
+  EXPECT_TRUE(Contains(Sent(), "38;2;255;255;255;48;2;0;0;170m"));
 }
 
 TEST_F(TerminalPlatformTest, AResizeRedrawsDisplayMemoryCutToTheNewSize) {
-  TerminalPlatform platform(slave_, slave_, kEnvironment);
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
   platform.SetCursorShape(kCursorHidden);
   platform.PutCell(2, 14, Cell{'K', 0x1F});
   platform.PutCell(2, 60, Cell{'Z', 0x1F});
   platform.Update();
-  Drain(master_);
+  Sent();
 
-  winsize size = {};
-  size.ws_row = 20;
-  size.ws_col = 40;
-  ioctl(master_, TIOCSWINSZ, &size);
+  pty_.Resize(40, 20);
   kill(getpid(), SIGWINCH);
-  // The redraw comes at the next wait, which the resize wakes.
-  std::thread typist([this] {
-    std::this_thread::sleep_for(milliseconds(100));
-    Type(master_, "a");
+  // The redraw comes at the next wait, which the resize wakes: the key is
+  // typed only once the redraw has begun to arrive.
+  bool redrawn_before_the_key = false;
+  std::thread typist([&] {
+    redrawn_before_the_key = pty_.WaitFor("\x1b[2J");
+    Type("a");
   });
-  const Clock::time_point start = Clock::now();
   EXPECT_EQ(platform.ReadKey(), (Keystroke{'a', 0x1E}));
   typist.join();
-  EXPECT_GE(Clock::now() - start, milliseconds(80));
-  const std::string redraw = Drain(master_);
+  EXPECT_TRUE(redrawn_before_the_key) << "the resize woke the wait";
+  const std::string redraw = Sent();
   EXPECT_TRUE(Contains(redraw, "\x1b[2J")) << redraw;
   EXPECT_TRUE(Contains(redraw, "K")) << redraw;
   EXPECT_FALSE(Contains(redraw, "Z")) << "column 61 is off the terminal";
@@ -180,28 +141,28 @@ TEST_F(TerminalPlatformTest, AResizeRedrawsDisplayMemoryCutToTheNewSize) {
 }
 
 TEST_F(TerminalPlatformTest, KeysAreDecodedAndKeptInOrder) {
-  TerminalPlatform platform(slave_, slave_, kEnvironment);
-  Type(master_, "\x1b[A");
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  Type("\x1b[A");
   EXPECT_EQ(platform.ReadKey(), (Keystroke{0, 72}));
 
   // A paste: many keys, each waiting after the one before.
-  Type(master_, "1,31\r");
-  std::this_thread::sleep_for(milliseconds(20));
+  Type("1,31\r");
+  ASSERT_TRUE(harness::Eventually([&] { return pty_.KeysWaiting() == 5; }));
   std::string typed;
   while (platform.KeyWaiting())
     typed.push_back(char(platform.ReadKey().character));
   EXPECT_EQ(typed, "1,31\r");
 
   // Keys typed ahead and then thrown away.
-  Type(master_, "xyz");
-  std::this_thread::sleep_for(milliseconds(20));
+  Type("xyz");
+  ASSERT_TRUE(harness::Eventually([&] { return pty_.KeysWaiting() == 3; }));
   platform.DiscardTypeAhead();
   EXPECT_FALSE(platform.KeyWaiting());
 }
 
 TEST_F(TerminalPlatformTest, ALoneEscIsTheEscKeyAfterAShortWait) {
-  TerminalPlatform platform(slave_, slave_, kEnvironment);
-  Type(master_, "\x1b");
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  Type("\x1b");
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(platform.ReadKey(), (Keystroke{27, 1}));
   const auto waited = Clock::now() - start;
@@ -210,16 +171,15 @@ TEST_F(TerminalPlatformTest, ALoneEscIsTheEscKeyAfterAShortWait) {
 }
 
 TEST_F(TerminalPlatformTest, AGoneTerminalEndsTheRun) {
-  TerminalPlatform platform(slave_, slave_, kEnvironment);
-  close(master_);
-  master_ = -1;
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  pty_.CloseMaster();
   EXPECT_THROW(platform.ReadKey(), ProcessEnd);
 }
 
 TEST_F(TerminalPlatformTest, RedirectedInputIsReadInBlocksAfterAnUpdate) {
   int input[2];
   ASSERT_EQ(pipe(input), 0);
-  TerminalPlatform platform(input[0], slave_, kEnvironment);
+  TerminalPlatform platform(input[0], slave(), kEnvironment);
   EXPECT_FALSE(platform.StdinIsConsole());
   EXPECT_TRUE(platform.StdoutIsConsole());
   EXPECT_FALSE(platform.has_keyboard());
@@ -232,14 +192,14 @@ TEST_F(TerminalPlatformTest, RedirectedInputIsReadInBlocksAfterAnUpdate) {
   platform.PutCell(0, 0, Cell{'Q', 0x1F});
   std::string seen_before_input;
   std::thread feeder([&] {
-    // What the terminal shows while the program waits for its input.
-    seen_before_input = Drain(master_, 100);
+    // What the terminal shows while the program waits for its input: the
+    // input is written only once the screen has been drawn.
+    pty_.WaitFor("Q");
+    seen_before_input = pty_.Take();
     ASSERT_EQ(write(input[1], "xy", 2), 2);
     close(input[1]);
   });
-  const Clock::time_point start = Clock::now();
   EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('x'));
-  EXPECT_GE(Clock::now() - start, milliseconds(80)) << "the read waited";
   feeder.join();
   EXPECT_TRUE(Contains(seen_before_input, "Q")) << seen_before_input;
   EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('y'));
@@ -262,9 +222,9 @@ TEST_F(TerminalPlatformTest,
   EXPECT_EQ(platform.Width(), 80);
   EXPECT_EQ(platform.Height(), 25);
   platform.WriteStdout("Total Time\r\n");
-  EXPECT_EQ(Drain(output[0], 10), "") << "held until a flush";
+  EXPECT_EQ(ReadAvailable(output[0]), "") << "held until a flush";
   platform.Update();
-  EXPECT_EQ(Drain(output[0], 10), "Total Time\r\n");
+  EXPECT_EQ(ReadAvailable(output[0]), "Total Time\r\n");
   EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
 
   // The reader goes away: the run ends cleanly, without SIGPIPE.
@@ -282,7 +242,7 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    TerminalPlatform platform(slave(), slave(), kEnvironment);
     platform.SetCursorShape(kCursorHidden);
     platform.PutCell(5, 5, Cell{'S', 0x1F});
     platform.SetCursorPosition(6, 0);
@@ -299,7 +259,7 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(SameModes(Modes(), before_));
-  const std::string shown = Drain(master_);
+  const std::string shown = Sent();
   EXPECT_TRUE(Contains(shown, "\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b[>4m"))
       << shown;
   close(ready[0]);
@@ -314,7 +274,7 @@ TEST_F(TerminalPlatformTest, AStopGivesTheTerminalBackUntilContinued) {
   if (child == 0) {
     // A group of its own, whose parent can continue it.
     setpgid(0, 0);
-    TerminalPlatform platform(slave_, slave_, kEnvironment);
+    TerminalPlatform platform(slave(), slave(), kEnvironment);
     platform.SetCursorShape(kCursorHidden);
     platform.PutCell(0, 0, Cell{'S', 0x1F});
     platform.Update();
@@ -326,22 +286,28 @@ TEST_F(TerminalPlatformTest, AStopGivesTheTerminalBackUntilContinued) {
   }
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  Drain(master_);
+  Sent();
   kill(child, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(SameModes(Modes(), before_)) << "given back while stopped";
-  EXPECT_TRUE(Contains(Drain(master_), "\x1b[?25h"));
+  EXPECT_TRUE(Contains(Sent(), "\x1b[?25h"));
 
   kill(child, SIGCONT);
-  const std::string again = Drain(master_, 200);
+  // Raw again and the screen drawn again, in whatever order they come.
+  pty_.ReadUntil([&](const std::string& arrived) {
+    return (Modes().c_lflag & ICANON) == 0 && Contains(arrived, "\x1b[>4;1m") &&
+           Contains(arrived, "\x1b[2J") && Contains(arrived, "\x1b[?25l") &&
+           Contains(arrived, "S");
+  });
+  const std::string again = pty_.Take();
   EXPECT_EQ(Modes().c_lflag & ICANON, 0u) << "raw again";
   EXPECT_TRUE(Contains(again, "\x1b[>4;1m")) << again;
   EXPECT_TRUE(Contains(again, "\x1b[2J")) << again;
   EXPECT_TRUE(Contains(again, "\x1b[?25l")) << "hidden again: " << again;
   EXPECT_TRUE(Contains(again, "S")) << again;
-  Type(master_, "q");
+  Type("q");
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_TRUE(SameModes(Modes(), before_));

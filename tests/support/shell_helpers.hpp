@@ -1,5 +1,6 @@
 // Running shell commands and reading files, for the tests that drive the
-// built calculator from outside: in tmux panes and through pipes.
+// built calculator from outside: through pipes, and in tmux panes by way of
+// the terminal harness.
 #pragma once
 
 #include <cstdio>
