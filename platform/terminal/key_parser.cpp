@@ -473,7 +473,7 @@ class Parser {
   bool at_end_;
 };
 
-// The erase byte as the decoder uses it. A disabled one (0), Esc and Enter
+// The erase byte as the parser uses it. A disabled one (0), Esc and Enter
 // cannot be Backspace; 0x80 matches no byte that reaches the test.
 std::uint8_t UsableEraseByte(std::uint8_t byte) {
   if (byte == 0x7F) return byte;
