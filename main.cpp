@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "app/run.hpp"
-#include "platform/terminal/terminal_platform.hpp"
+#include "platform/terminal/process_terminal.hpp"
 
 namespace {
 
@@ -37,14 +38,16 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  kalendrix::TerminalPlatform platform;
+  const std::unique_ptr<kalendrix::ProcessTerminal> terminal =
+      kalendrix::OpenProcessTerminal();
   try {
-    const kalendrix::ProcessEnd end = kalendrix::RunProgram(platform);
-    platform.Restore();
+    const kalendrix::ProcessEnd end =
+        kalendrix::RunProgram(terminal->platform());
+    terminal->GiveBack();
     return end.status;
   } catch (...) {
     // Even a failure inside the program leaves the terminal as it was.
-    platform.Restore();
+    terminal->GiveBack();
     std::fputs("kalendrix: internal error\n", stderr);
     return 70;
   }

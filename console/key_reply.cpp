@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/scan_codes.hpp"
+
 namespace kalendrix {
 namespace {
 
 // Keys without a character code that give a two-byte text; every other one
 // is dropped.
 bool IsReportedScanCode(std::uint8_t scan) {
-  return scan == 3 || (scan >= 15 && scan <= 25) ||
-         (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
-         (scan >= 59 && scan <= 68) || (scan >= 71 && scan <= 73) ||
-         scan == 75 || scan == 77 || (scan >= 79 && scan <= 140);
+  return scan == kScanCtrl2 || scan == kScanShiftTab ||
+         IsLetterScanCode(scan) || (scan >= kScanF1 && scan <= kScanF10) ||
+         (scan >= kScanHome && scan <= kScanPageUp) || scan == kScanLeft ||
+         scan == kScanRight || (scan >= kScanEnd && scan <= kScanAltF12);
 }
-
-// The enhanced keyboard marks its separate keys with these codes.
-constexpr std::uint8_t kExtendedMarker = 224;
-constexpr std::uint8_t kExtendedMarkerAlt = 240;
 
 }  // namespace
 
@@ -54,8 +52,9 @@ KeyText KeyReply::PollKey() {
   while (platform.KeyWaiting()) {
     Keystroke key = platform.ReadKey();
     if (key.character == 0 && key.scan == 0) continue;  // Ctrl-Break
-    if (key.character == kExtendedMarker ||
-        key.character == kExtendedMarkerAlt) {
+    // The enhanced keyboard's marker stands for no character.
+    if (key.character == kEnhancedMarker ||
+        key.character == kEnhancedMarkerAlt) {
       key.character = 0;
     }
     if (key.character != 0) return KeyText(1, static_cast<char>(key.character));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/scan_codes.hpp"
 #include "runtime/messages.hpp"
 
 namespace kalendrix {
@@ -12,48 +13,8 @@ namespace {
 constexpr int kTabStop = 8;
 constexpr int kLabelWidth = 8;
 
-// The enhanced keyboard marks its separate cursor keys with this character
-// code; they act as the keypad's.
-constexpr std::uint8_t kEnhancedPrefix = 0xE0;
-
-// Scan codes of the extended keys.
-constexpr std::uint8_t kScanCtrl2 = 0x03;
-constexpr std::uint8_t kScanShiftTab = 0x0F;
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanF10 = 0x44;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanUp = 0x48;
-constexpr std::uint8_t kScanPageUp = 0x49;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanDown = 0x50;
-constexpr std::uint8_t kScanPageDown = 0x51;
-constexpr std::uint8_t kScanInsert = 0x52;
-constexpr std::uint8_t kScanDelete = 0x53;
-constexpr std::uint8_t kScanShiftF1 = 0x54;
-constexpr std::uint8_t kScanAltF10 = 0x71;
-constexpr std::uint8_t kScanCtrlPrintScreen = 0x72;
-constexpr std::uint8_t kScanCtrlLeft = 0x73;
-constexpr std::uint8_t kScanCtrlRight = 0x74;
-constexpr std::uint8_t kScanCtrlEnd = 0x75;
-constexpr std::uint8_t kScanCtrlPageDown = 0x76;
-constexpr std::uint8_t kScanCtrlHome = 0x77;
-constexpr std::uint8_t kScanAlt1 = 0x78;
-constexpr std::uint8_t kScanAltEquals = 0x83;
-constexpr std::uint8_t kScanCtrlPageUp = 0x84;
-constexpr std::uint8_t kScanF11 = 0x85;
-constexpr std::uint8_t kScanF12 = 0x86;
-constexpr std::uint8_t kScanShiftF11 = 0x87;
-constexpr std::uint8_t kScanAltF12 = 0x8C;
-
 bool InRange(std::uint8_t value, std::uint8_t low, std::uint8_t high) {
   return value >= low && value <= high;
-}
-
-bool IsAltLetter(std::uint8_t scan) {
-  return InRange(scan, 0x10, 0x19) || InRange(scan, 0x1E, 0x26) ||
-         InRange(scan, 0x2C, 0x32);
 }
 
 bool IsWordCharacter(std::uint8_t c) {
@@ -128,8 +89,9 @@ LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
 }
 
 LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
+  // The enhanced keyboard's separate cursor keys act as the keypad's.
   const bool extended =
-      key.character == 0 || (key.character == kEnhancedPrefix && key.scan != 0);
+      key.character == 0 || (key.character == kEnhancedMarker && key.scan != 0);
   if (!extended) {
     // From the keyboard 253 is refused, and 254 is an ordinary character.
     if (key.character == 253) return Command::kIgnore;
@@ -177,7 +139,7 @@ LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
   if (InRange(scan, kScanF1, kScanF10)) return Command::kSilent;
   if (InRange(scan, kScanShiftF1, kScanAltF10) ||
       InRange(scan, kScanShiftF11, kScanAltF12) ||
-      InRange(scan, kScanAlt1, kScanAltEquals) || IsAltLetter(scan)) {
+      InRange(scan, kScanAlt1, kScanAltEquals) || IsLetterScanCode(scan)) {
     return Command::kBell;
   }
   // Keypad 5, Alt with Enter, Esc or Backspace, and every key the table

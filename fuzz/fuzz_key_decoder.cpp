@@ -11,6 +11,8 @@
 // - the decoder holds a bounded amount: its heap never grows by more than
 //   a small multiple of the largest piece and the keys not yet taken;
 // - no more keys come out than bytes went in;
+// - the key parser alone takes at least one byte and no more than it was
+//   given for each key it reads, and needs no more bytes at the end;
 // - after Timeout nothing is held: Incomplete() is false and a following
 //   "a" comes out at once as the one key 'a';
 // - the pieces do not matter: the same bytes fed whole between the same
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/key_parser.hpp"
 
 namespace kalendrix {
 namespace {
@@ -90,6 +93,24 @@ bool SequencesStayShort(const std::vector<Step>& steps) {
   return true;
 }
 
+// Reads the piece key by key, as if more bytes could follow and as if none
+// could.
+void CheckParser(std::string_view piece) {
+  for (const bool at_end : {false, true}) {
+    for (std::string_view rest = piece; !rest.empty();) {
+      const ParsedKey parsed = ParseKey(rest, 0x7F, at_end);
+      if (parsed.status == ParsedKey::Status::kNeedMore) {
+        if (at_end) Fail("the parser needs more bytes at the end");
+        break;
+      }
+      if (parsed.length == 0 || parsed.length > rest.size()) {
+        Fail("the parser took no bytes or more than it was given");
+      }
+      rest.remove_prefix(parsed.length);
+    }
+  }
+}
+
 void CheckDrained(KeyDecoder& decoder, KeyLog& log) {
   if (decoder.Incomplete()) Fail("bytes are still held after Timeout");
   log.TakeAll(decoder);
@@ -120,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     KeyDecoder decoder;
     std::size_t largest_piece = 0;
     for (const Step& step : steps) {
+      CheckParser(step.piece);
       decoder.Feed(step.piece);
       bytes_in += step.piece.size();
       if (step.piece.size() > largest_piece) largest_piece = step.piece.size();

@@ -1,8 +1,8 @@
 // Turns the bytes a terminal sends for the keys into the keystrokes of the
-// PC keyboard: (character code, scan code) pairs as the BIOS delivers them.
-// It knows the key sequences of xterm and its kin, VT220, rxvt, the Linux
-// console and the CSI-u and modifyOtherKeys forms, the Esc prefix that stands
-// for Alt, and UTF-8 characters, which become code page 437 bytes.
+// PC keyboard, as they arrive: the key parser reads each key, the PC key
+// map gives its keystroke, and the decoder holds the start of a key whose
+// end has not come yet and queues the keystrokes until they are taken. How
+// long to wait for the end of a key is the key wait's business.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_event.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {
@@ -55,7 +56,7 @@ class KeyDecoder {
   // Decodes the complete keys at the start of `data` and returns the number
   // of bytes used; with `at_end`, no more bytes will follow, so all are used.
   std::size_t Decode(std::string_view data, bool at_end);
-  void Push(Keystroke key);
+  void Push(const KeyEvent& event);
 
   std::uint8_t erase_byte_;
   // The start of a key whose end has not arrived yet.

@@ -1,0 +1,84 @@
+// Display memory and the hardware cursor, mirrored onto a terminal: cells
+// and cursor as the program sets them, and at each update one write of what
+// changed since the last one (through the screen renderer), the bell and a
+// clear after a resize included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/terminal/screen_renderer.hpp"
+
+namespace kalendrix {
+
+class DisplayMirror {
+ public:
+  // Without a display: 80 x 25 cells that nothing shows or reads, so none
+  // are kept.
+  DisplayMirror();
+  DisplayMirror(const DisplayMirror&) = delete;
+  DisplayMirror& operator=(const DisplayMirror&) = delete;
+
+  // Mirrors onto the terminal `fd`: display memory as large as the terminal
+  // is now, each side capped at 255.
+  void Open(int fd, RendererOptions options);
+  bool active() const { return fd_ >= 0; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Cell GetCell(int row, int column) const;
+  void PutCell(int row, int column, Cell cell);
+  void ScrollUp(int top, int left, int bottom, int right, int lines,
+                std::uint8_t attribute);
+  // Clamped to display memory.
+  void SetCursorPosition(int row, int column);
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  void SetCursorShape(std::uint16_t shape);
+  std::uint16_t cursor_shape() const { return cursor_shape_; }
+  // Sounded with the next update, in the same write.
+  void Bell();
+
+  // The terminal's size may have changed, or its screen been redrawn by
+  // someone else: a clear and all of display memory at the next update,
+  // cut to the terminal's size now.
+  void Resized();
+  // The cursor was given back to the terminal's own shape (a stop).
+  void CursorGivenBack() { renderer_.CursorGivenBack(); }
+  // Something else wrote to the terminal: nothing on it is known.
+  void ForgetScreen() { renderer_.ForgetScreen(); }
+
+  // Writes `before` (text that lands at the terminal's cursor), then what
+  // changed; `final` shows the cursor in the terminal's own shape, resets
+  // the colours and ends with `after`. False when the write failed.
+  bool Draw(std::string_view before, bool final, std::string_view after);
+
+ private:
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(column);
+  }
+
+  int fd_ = -1;
+  int width_ = 80;
+  int height_ = 25;
+  std::vector<Cell> cells_;
+  std::vector<std::uint8_t> written_;
+  bool any_written_ = false;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  bool cursor_placed_ = false;
+  std::uint16_t cursor_shape_ = kCursorUnderline;
+  bool cursor_shape_set_ = false;
+
+  ScreenRenderer renderer_;
+  // Bytes for the next write (the bell, a clear after a resize).
+  std::string pending_;
+  std::string frame_;
+};
+
+}  // namespace kalendrix

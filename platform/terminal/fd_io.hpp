@@ -1,0 +1,22 @@
+// Waiting on and writing to the back-end's file descriptors: until input is
+// readable or a signal has an event for the program, and until every byte
+// of a write has gone, whatever the descriptor's mode.
+#pragma once
+
+#include <string_view>
+
+namespace kalendrix {
+
+enum class Wake { kInput, kTimeout, kEvent };
+
+// Waits until `fd` is readable (kInput; also when it has failed, so that the
+// read reports it), `timeout_ms` passes (kTimeout; -1 waits for ever), or a
+// signal arrives or writes to `wake_fd` (kEvent). `fd` and `wake_fd` may be
+// -1 for none; what `wake_fd` holds is drained.
+Wake WaitReadable(int fd, int wake_fd, int timeout_ms);
+
+// Writes all of `bytes`, waiting where a non-blocking descriptor is full;
+// false when the descriptor fails for good.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace kalendrix

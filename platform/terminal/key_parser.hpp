@@ -1,0 +1,50 @@
+// Reads one key from the bytes a terminal sends: plain bytes, UTF-8
+// characters, the CSI and SS3 sequences of xterm and its kin, VT220, rxvt,
+// the Linux console and the CSI-u and modifyOtherKeys forms, and the Esc
+// prefix that stands for Alt. The result is a neutral key event; what the
+// PC keyboard makes of it is the PC key map's business (platform/pc_keys).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/key_event.hpp"
+
+namespace kalendrix {
+
+struct ParsedKey {
+  enum class Status : std::uint8_t {
+    kKey,       // `event` is a key, `length` bytes long
+    kDropped,   // `length` bytes are no key, or none the parser knows
+    kNeedMore,  // the bytes end inside a key: wait for more
+  };
+  Status status = Status::kNeedMore;
+  std::size_t length = 0;
+  KeyEvent event{};
+};
+
+// Reads the key at the start of `bytes` (not empty). `erase_byte` is the
+// terminal's erase character (termios VERASE), which is Backspace; a
+// disabled one (0), or one that could not be Backspace (Esc, Enter, a
+// printable character), is ignored. With `at_end`, no more bytes will
+// follow (the wait for them ran out): then nothing needs more, a lone Esc is
+// the Esc key, Esc with '[' or 'O' is Alt with that character, and an
+// unfinished sequence or character is dropped whole.
+ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte,
+                   bool at_end);
+
+// The byte classes of ECMA-48 control sequences, for skipping the rest of
+// a sequence too long to hold: parameter and intermediate bytes continue
+// it, a final byte ends it.
+constexpr bool IsSequenceParameter(std::uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+constexpr bool IsSequenceIntermediate(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+constexpr bool IsSequenceFinal(std::uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+}  // namespace kalendrix

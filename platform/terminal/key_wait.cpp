@@ -1,0 +1,137 @@
+#include "platform/terminal/key_wait.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/terminal/fd_io.hpp"
+
+namespace kalendrix {
+namespace {
+
+// How long the start of a key sequence is held for its end.
+constexpr int kHeldKeyMs = 30;
+// A program that keeps asking whether a key is waiting is waiting for one:
+// from the second such call on, each call waits this long for input, which
+// spares the processor and costs no visible delay.
+constexpr int kIdlePollMs = 10;
+// The key wait's pause after a failure.
+constexpr int kPauseMs = 500;
+
+int ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - since)
+                              .count());
+}
+
+}  // namespace
+
+KeyWait::KeyWait(std::function<void()> update) : update_(std::move(update)) {}
+
+void KeyWait::Open(int keyboard_fd, std::uint8_t erase_byte) {
+  keyboard_fd_ = keyboard_fd;
+  decoder_ = KeyDecoder(erase_byte);
+}
+
+bool KeyWait::ReadKeyboard() {
+  char buffer[4096];
+  const ssize_t n = read(keyboard_fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    last_input_ = Clock::now();
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  // End of file or EIO: the terminal has gone away.
+  throw ProcessEnd{0, true};
+}
+
+int KeyWait::HeldKeyWaitMs() const {
+  if (!decoder_.Incomplete()) return -1;
+  return std::max(0, kHeldKeyMs - ElapsedMs(last_input_));
+}
+
+void KeyWait::TimeOutHeldKey() {
+  if (decoder_.Incomplete() && ElapsedMs(last_input_) >= kHeldKeyMs) {
+    decoder_.Timeout();
+  }
+}
+
+bool KeyWait::KeyWaiting() {
+  if (decoder_.HasKey()) return true;
+  if (keyboard_fd_ < 0) return false;
+  if (WaitReadable(keyboard_fd_, wake_fd_, 0) == Wake::kInput) ReadKeyboard();
+  TimeOutHeldKey();
+  if (decoder_.HasKey()) {
+    idle_polls_ = 0;
+    return true;
+  }
+  // Nothing yet. A single look (the line editor gathering typed keys)
+  // changes nothing on the terminal; asking again and again is waiting, so
+  // the screen is brought up to date and each look may wait a little.
+  if (idle_polls_ < 2) ++idle_polls_;
+  if (idle_polls_ > 1) {
+    update_();
+    int wait = kIdlePollMs;
+    const int held = HeldKeyWaitMs();
+    if (held >= 0) wait = std::min(wait, held);
+    if (WaitReadable(keyboard_fd_, wake_fd_, wait) == Wake::kInput) {
+      ReadKeyboard();
+    }
+    TimeOutHeldKey();
+  }
+  return decoder_.HasKey();
+}
+
+void KeyWait::WaitForKey() {
+  idle_polls_ = 0;
+  update_();
+  if (keyboard_fd_ < 0) throw ProcessEnd{0, true};
+  while (!decoder_.HasKey()) {
+    const int held = HeldKeyWaitMs();
+    switch (WaitReadable(keyboard_fd_, wake_fd_, held)) {
+      case Wake::kInput:
+        ReadKeyboard();
+        break;
+      case Wake::kTimeout:
+        decoder_.Timeout();
+        break;
+      case Wake::kEvent:
+        update_();
+        break;
+    }
+  }
+}
+
+Keystroke KeyWait::ReadKey() {
+  WaitForKey();
+  return decoder_.TakeKey();
+}
+
+void KeyWait::DiscardTypeAhead() {
+  decoder_.Clear();
+  if (keyboard_fd_ < 0) return;
+  char buffer[4096];
+  while (WaitReadable(keyboard_fd_, wake_fd_, 0) == Wake::kInput) {
+    if (read(keyboard_fd_, buffer, sizeof buffer) <= 0) break;
+  }
+}
+
+void KeyWait::Pause() {
+  update_();
+  const Clock::time_point end =
+      Clock::now() + std::chrono::milliseconds(kPauseMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - Clock::now())
+                          .count();
+    if (left <= 0) break;
+    if (WaitReadable(-1, wake_fd_, static_cast<int>(left)) == Wake::kEvent) {
+      update_();
+    }
+  }
+}
+
+}  // namespace kalendrix

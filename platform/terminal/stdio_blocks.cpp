@@ -1,0 +1,52 @@
+#include "platform/terminal/stdio_blocks.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <utility>
+
+#include "platform/terminal/fd_io.hpp"
+
+namespace kalendrix {
+namespace {
+
+constexpr std::size_t kInputBlock = 64 * 1024;
+constexpr std::size_t kOutputBlock = 64 * 1024;
+
+}  // namespace
+
+StdioBlocks::StdioBlocks(int input_fd, int output_fd,
+                         std::function<void()> update)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      update_(std::move(update)),
+      output_block_(kOutputBlock) {}
+
+std::span<const std::uint8_t> StdioBlocks::ReadInputBlock() {
+  if (input_ended_) return {};
+  if (input_block_.empty()) input_block_.resize(kInputBlock);
+  for (;;) {
+    if (WaitReadable(input_fd_, wake_fd_, 0) != Wake::kInput) {
+      // The read would wait: show everything first.
+      update_();
+      while (WaitReadable(input_fd_, wake_fd_, -1) == Wake::kEvent) update_();
+    }
+    const ssize_t n = read(input_fd_, input_block_.data(), input_block_.size());
+    if (n > 0) {
+      return std::span<const std::uint8_t>(input_block_.data(),
+                                           static_cast<std::size_t>(n));
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    input_ended_ = true;
+    return {};
+  }
+}
+
+bool StdioBlocks::WriteOutput(std::string_view bytes) {
+  if (output_broken_) return false;
+  if (!WriteAll(output_fd_, bytes)) output_broken_ = true;
+  return !output_broken_;
+}
+
+}  // namespace kalendrix

@@ -1,0 +1,49 @@
+// Redirected standard input and output in large blocks: input read a block
+// at a time, with the display brought up to date before a read that would
+// wait; output gathered in a block and written whole, and a closed output
+// remembered, so that the run can end as at the end of its input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kalendrix {
+
+class StdioBlocks {
+ public:
+  // `update` brings the display up to date.
+  StdioBlocks(int input_fd, int output_fd, std::function<void()> update);
+  StdioBlocks(const StdioBlocks&) = delete;
+  StdioBlocks& operator=(const StdioBlocks&) = delete;
+
+  // Waits for input also end when this descriptor becomes readable (signal
+  // events); the display is updated then.
+  void set_wake_fd(int fd) { wake_fd_ = fd; }
+
+  // The next block of input; empty at its end, and for ever after.
+  std::span<const std::uint8_t> ReadInputBlock();
+
+  // The block that output is gathered in before it is written.
+  std::span<char> output_block() { return output_block_; }
+  // Writes `bytes` to standard output; false when it is closed, now or
+  // before. Nothing is written after that.
+  bool WriteOutput(std::string_view bytes);
+  // Nobody reads standard output any more.
+  void MarkOutputBroken() { output_broken_ = true; }
+  bool output_broken() const { return output_broken_; }
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  int wake_fd_ = -1;
+  std::function<void()> update_;
+  std::vector<std::uint8_t> input_block_;
+  bool input_ended_ = false;
+  std::vector<char> output_block_;
+  bool output_broken_ = false;
+};
+
+}  // namespace kalendrix

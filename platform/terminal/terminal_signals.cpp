@@ -1,0 +1,300 @@
+#include "platform/terminal/terminal_signals.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+#include "numeric/decimal_digits.hpp"
+#include "platform/terminal/tty_modes.hpp"
+
+namespace kalendrix {
+namespace {
+
+// The signals that end the process; the terminal is given back first.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT,
+                                   SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,
+                                   SIGABRT, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::size_t kHandledCount = std::size(kHandledSignals);
+
+struct SignalShared {
+  SignalTerminal terminal;
+  int wake_read = -1;
+  int wake_write = -1;
+  std::atomic<int> cursor_row{-1};
+  std::atomic<int> cursor_column{-1};
+  volatile std::sig_atomic_t resized = 0;
+  volatile std::sig_atomic_t continued = 0;
+  struct sigaction previous[kHandledCount] = {};
+  bool installed[kHandledCount] = {};
+};
+
+SignalShared g_shared;
+std::atomic<bool> g_active{false};
+
+// --- Async-signal-safe pieces.
+
+void AppendSafe(char* buffer, std::size_t& size, std::size_t capacity,
+                std::string_view text) {
+  for (const char c : text) {
+    if (size < capacity) buffer[size++] = c;
+  }
+}
+
+void AppendSafeNumber(char* buffer, std::size_t& size, std::size_t capacity,
+                      int n) {
+  AppendSafe(buffer, size, capacity, DecimalDigits(n).view());
+}
+
+void WriteSafe(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+// Colours reset, the cursor at the program's position, shown in the
+// terminal's own shape, the keyboard's extended mode off.
+void WriteGiveBackBytes() {
+  const SignalTerminal& terminal = g_shared.terminal;
+  if (terminal.display_fd < 0) return;
+  char buffer[96];
+  std::size_t size = 0;
+  AppendSafe(buffer, size, sizeof buffer, "\x1b[0m");
+  const int row = g_shared.cursor_row.load();
+  const int column = g_shared.cursor_column.load();
+  if (row >= 0 && column >= 0) {
+    AppendSafe(buffer, size, sizeof buffer, "\x1b[");
+    AppendSafeNumber(buffer, size, sizeof buffer, row + 1);
+    AppendSafe(buffer, size, sizeof buffer, ";");
+    AppendSafeNumber(buffer, size, sizeof buffer, column + 1);
+    AppendSafe(buffer, size, sizeof buffer, "H");
+  }
+  AppendSafe(buffer, size, sizeof buffer,
+             terminal.linux_shapes ? "\x1b[?0c" : "\x1b[0 q");
+  AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
+  if (terminal.extended_keys) {
+    AppendSafe(buffer, size, sizeof buffer, kExtendedKeysOff);
+  }
+  WriteSafe(terminal.display_fd, buffer, size);
+}
+
+void RestoreSavedModes() {
+  const SignalTerminal& terminal = g_shared.terminal;
+  if (terminal.keyboard_fd >= 0) {
+    tcsetattr(terminal.keyboard_fd, TCSANOW, &terminal.keyboard_saved);
+  }
+  if (terminal.quiet_fd >= 0) {
+    tcsetattr(terminal.quiet_fd, TCSANOW, &terminal.quiet_saved);
+  }
+}
+
+void ApplyActiveModes() {
+  const SignalTerminal& terminal = g_shared.terminal;
+  if (terminal.keyboard_fd >= 0) {
+    tcsetattr(terminal.keyboard_fd, TCSANOW, &terminal.keyboard_active);
+  }
+  if (terminal.quiet_fd >= 0) {
+    tcsetattr(terminal.quiet_fd, TCSANOW, &terminal.quiet_active);
+  }
+}
+
+void Wake() {
+  if (g_shared.wake_write >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_shared.wake_write, &byte, 1);
+  }
+}
+
+void SetDefaultAction(int signal_number) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// The process ends by this signal, as it would have without the handler,
+// once the terminal is back as it was.
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  if (g_active.load()) {
+    WriteGiveBackBytes();
+    RestoreSavedModes();
+  }
+  SetDefaultAction(signal_number);
+  // Blocked while this handler runs: delivered, with the default action, as
+  // soon as it returns.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_shared.resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+// Takes the terminal again after a stop: its modes, the keyboard's extended
+// mode, and a redraw at the next wait.
+void ResumeTerminal() {
+  if (!g_active.load()) return;
+  ApplyActiveModes();
+  const SignalTerminal& terminal = g_shared.terminal;
+  if (terminal.extended_keys && terminal.display_fd >= 0) {
+    WriteSafe(terminal.display_fd, kExtendedKeysOn.data(),
+              kExtendedKeysOn.size());
+  }
+  g_shared.continued = 1;
+  Wake();
+}
+
+void OnStop(int);
+
+void InstallStopHandler() {
+  struct sigaction action = {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// A stop (Ctrl-Z where the terminal still sends signals, or kill -TSTP):
+// the terminal is given back while the process is stopped.
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (g_active.load()) {
+    WriteGiveBackBytes();
+    RestoreSavedModes();
+  }
+  SetDefaultAction(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued, or never stopped: the system discards the stop of a process
+  // whose group has no parent in the session to continue it.
+  InstallStopHandler();
+  ResumeTerminal();
+  errno = saved_errno;
+}
+
+// Also after a stop that could not be caught (SIGSTOP).
+void OnContinue(int) {
+  const int saved_errno = errno;
+  ResumeTerminal();
+  errno = saved_errno;
+}
+
+}  // namespace
+
+bool InstallTerminalSignals(const SignalTerminal& terminal) {
+  if (terminal.display_fd < 0 && terminal.keyboard_fd < 0) return false;
+  if (g_active.load()) return false;
+  g_shared.terminal = terminal;
+  g_shared.cursor_row = -1;
+  g_shared.cursor_column = -1;
+  g_shared.resized = 0;
+  g_shared.continued = 0;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g_shared.wake_read = pipe_fds[0];
+    g_shared.wake_write = pipe_fds[1];
+  }
+  g_active = true;
+
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal_number : kEndingSignals) {
+    sigaddset(&ending, signal_number);
+  }
+  for (std::size_t i = 0; i < kHandledCount; ++i) {
+    const int signal_number = kHandledSignals[i];
+    struct sigaction previous = {};
+    sigaction(signal_number, nullptr, &previous);
+    // A signal ignored by whoever started the program stays ignored (nohup,
+    // background jobs).
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_mask = ending;
+    switch (signal_number) {
+      case SIGWINCH:
+        action.sa_handler = OnResize;
+        break;
+      case SIGTSTP:
+        action.sa_handler = OnStop;
+        sigemptyset(&action.sa_mask);
+        break;
+      case SIGCONT:
+        action.sa_handler = OnContinue;
+        break;
+      default:
+        action.sa_handler = OnEndingSignal;
+    }
+    sigaction(signal_number, &action, &g_shared.previous[i]);
+    g_shared.installed[i] = true;
+  }
+  return true;
+}
+
+void RemoveTerminalSignals() {
+  if (!g_active.load()) return;
+  g_active = false;
+  for (std::size_t i = 0; i < kHandledCount; ++i) {
+    if (g_shared.installed[i]) {
+      sigaction(kHandledSignals[i], &g_shared.previous[i], nullptr);
+      g_shared.installed[i] = false;
+    }
+  }
+  if (g_shared.wake_read >= 0) close(g_shared.wake_read);
+  if (g_shared.wake_write >= 0) close(g_shared.wake_write);
+  g_shared.wake_read = g_shared.wake_write = -1;
+  g_shared.terminal.display_fd = g_shared.terminal.keyboard_fd =
+      g_shared.terminal.quiet_fd = -1;
+}
+
+int SignalWakeFd() { return g_shared.wake_read; }
+
+SignalEvents TakeSignalEvents() {
+  const SignalEvents events{.resized = g_shared.resized != 0,
+                            .continued = g_shared.continued != 0};
+  if (events.resized || events.continued) {
+    g_shared.resized = 0;
+    g_shared.continued = 0;
+  }
+  return events;
+}
+
+void SignalCursorMoved(int row, int column) {
+  g_shared.cursor_row = row;
+  g_shared.cursor_column = column;
+}
+
+void SignalKeyboardModesChanged(const termios& active) {
+  g_shared.terminal.keyboard_active = active;
+}
+
+BrokenPipeIgnored::BrokenPipeIgnored() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous_);
+}
+
+BrokenPipeIgnored::~BrokenPipeIgnored() {
+  sigaction(SIGPIPE, &previous_, nullptr);
+}
+
+}  // namespace kalendrix

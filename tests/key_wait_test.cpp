@@ -1,0 +1,95 @@
+#include "platform/terminal/key_wait.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+namespace kalendrix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Keys come from a pipe, which reads as a terminal in raw mode does.
+class KeyWaitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(fds_, O_CLOEXEC), 0);
+    wait_.Open(fds_[0], 0x7F);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  int fds_[2] = {-1, -1};
+  int updates_ = 0;
+  KeyWait wait_{[this] { ++updates_; }};
+};
+
+TEST_F(KeyWaitTest, ALoneEscIsTheEscKeyAfterAShortWait) {
+  Type("\x1b");
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(wait_.ReadKey(), (Keystroke{0x1B, 0x01}));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(25));
+  EXPECT_LT(waited, milliseconds(500));
+}
+
+TEST_F(KeyWaitTest, TheRestOfAKeyWithinTheWaitCompletesIt) {
+  Type("\x1b[");
+  std::thread rest([this] {
+    std::this_thread::sleep_for(milliseconds(5));
+    Type("A");
+  });
+  EXPECT_EQ(wait_.ReadKey(), (Keystroke{0, 0x48}));
+  rest.join();
+  EXPECT_FALSE(wait_.KeyWaiting());
+}
+
+TEST_F(KeyWaitTest, TheDisplayIsUpdatedBeforeWaitingNotForOneLook) {
+  // One look at the keyboard is no wait.
+  EXPECT_FALSE(wait_.KeyWaiting());
+  EXPECT_EQ(updates_, 0);
+  // Looking again and again is.
+  EXPECT_FALSE(wait_.KeyWaiting());
+  EXPECT_EQ(updates_, 1);
+  Type("a");
+  EXPECT_EQ(wait_.ReadKey(), (Keystroke{'a', 0x1E}));
+  EXPECT_EQ(updates_, 2);
+}
+
+TEST_F(KeyWaitTest, DiscardTypeAheadForgetsReadAndUnreadKeys) {
+  Type("abc");
+  ASSERT_TRUE(wait_.KeyWaiting());
+  Type("def\x1b[");
+  wait_.DiscardTypeAhead();
+  EXPECT_FALSE(wait_.KeyWaiting());
+  Type("z");
+  EXPECT_EQ(wait_.ReadKey(), (Keystroke{'z', 0x2C}));
+}
+
+TEST_F(KeyWaitTest, AGoneKeyboardEndsTheRun) {
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_THROW(wait_.ReadKey(), ProcessEnd);
+}
+
+TEST(KeyWaitWithoutKeyboardTest, NoKeyIsWaitingAndWaitingEndsTheRun) {
+  int updates = 0;
+  KeyWait wait([&updates] { ++updates; });
+  EXPECT_FALSE(wait.KeyWaiting());
+  EXPECT_THROW(wait.WaitForKey(), ProcessEnd);
+  EXPECT_EQ(updates, 1) << "the display is up to date when the run ends";
+}
+
+}  // namespace
+}  // namespace kalendrix
