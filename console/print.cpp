@@ -1,5 +1,6 @@
 #include "console/print.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,14 +9,156 @@
 namespace kalendrix {
 namespace {
 
-// A zone's blanks, and two more, since word copies may read up to 16 bytes.
-constexpr std::string_view kZoneSpaces = "                ";
-static_assert(kZoneSpaces.size() >= kPrintZoneWidth);
 constexpr std::string_view kLineEnd = "\r\n";
 
 char* PutLineEnd(char* out) {
   std::memcpy(out, kLineEnd.data(), kLineEnd.size());
   return out + kLineEnd.size();
+}
+
+// A print list composed by the print rules into a small buffer, whose bytes
+// are then handed on: to redirected output, or one by one to the text
+// screen, where a code 13 is its line end. With redirected output the
+// buffer is the free room of the output block itself whenever the block
+// has enough, so that the bytes need no second copy. The column follows
+// every byte; on the screen it is taken back from the cursor after each
+// item, since the screen moves to the next row by itself after its last
+// column.
+class LineComposer {
+ public:
+  LineComposer(TextScreen& screen, Platform& platform, bool redirected,
+               int column)
+      : screen_(screen),
+        platform_(platform),
+        redirected_(redirected),
+        width_(screen.width()),
+        column_(column) {}
+
+  void Place(std::string_view text, PrintSeparator separator) {
+    const auto length = static_cast<int>(text.size());
+    BeginItem(*this, length);
+    if (text.size() > kCapacity) {
+      HandOn();
+      HandOn(text);
+      column_ += length;
+    } else if (!text.empty()) {
+      std::memcpy(Reserve(length), text.data(), text.size());
+      Commit(length);
+    }
+    if (!redirected_) HandOn();
+    EndItem(*this, separator);
+  }
+
+  // A whole number as its text and a blank, written in place.
+  void Place(std::int32_t value, PrintSeparator separator) {
+    const int length = LongTextLength(value);
+    BeginItem(*this, length + 1);
+    char* const at = Reserve(length + 1);
+    WriteLongText(value, {at, static_cast<std::size_t>(length)});
+    at[length] = ' ';
+    Commit(length + 1);
+    if (!redirected_) HandOn();
+    EndItem(*this, separator);
+  }
+
+  // The line as the print rules see it.
+  int column() const { return column_; }
+  int width() const { return width_; }
+  void LineEnd() {
+    char* const at = Reserve(2);
+    at[0] = '\r';
+    if (redirected_) at[1] = '\n';
+    out_ += redirected_ ? 2 : 1;
+    column_ = 1;
+  }
+  void Blanks(int count) {
+    std::memset(Reserve(count), ' ', static_cast<std::size_t>(count));
+    Commit(count);
+  }
+
+  // Hands on what the buffer still holds; the column it leaves.
+  int Finish() {
+    HandOn();
+    return column_;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
+  // The most that the rules add around an item: a line end before it and
+  // a zone's blanks or a line end after it.
+  static constexpr int kAround = 2 + kPrintZoneWidth;
+
+  // Room for `size` bytes at the buffer's end, at most kCapacity; what the
+  // buffer holds is handed on first when it lacks the room. The room holds
+  // what the rules add around an item, too.
+  char* Reserve(int size) {
+    if (end_ - out_ < size + kAround) NewBuffer(size + kAround);
+    return out_;
+  }
+  // `size` bytes were written at the room.
+  void Commit(int size) {
+    out_ += size;
+    column_ += size;
+  }
+
+  void NewBuffer(int size) {
+    HandOn();
+    if (redirected_) {
+      const OutputRoom room =
+          platform_.StdoutRoom(std::max<std::size_t>(size, kCapacity));
+      if (room.next != nullptr) {
+        in_block_ = true;
+        start_ = out_ = room.next;
+        end_ = room.end;
+        return;
+      }
+    }
+    in_block_ = false;
+    start_ = out_ = line_.data();
+    end_ = line_.data() + line_.size();
+  }
+
+  void HandOn() {
+    if (in_block_) {
+      platform_.StdoutWritten(out_);
+      in_block_ = false;
+      start_ = out_ = end_ = nullptr;
+      return;
+    }
+    HandOn(std::string_view(start_, static_cast<std::size_t>(out_ - start_)));
+    out_ = start_;
+  }
+
+  void HandOn(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (redirected_) {
+      platform_.WriteStdout(bytes);
+      return;
+    }
+    for (const char c : bytes) screen_.PutChar(static_cast<std::uint8_t>(c));
+    column_ = screen_.cursor_column();
+  }
+
+  TextScreen& screen_;
+  Platform& platform_;
+  const bool redirected_;
+  const int width_;
+  int column_;
+  // The buffer: [start_, out_) written, up to end_ free.
+  char* start_ = nullptr;
+  char* out_ = nullptr;
+  char* end_ = nullptr;
+  bool in_block_ = false;
+  std::array<char, kCapacity + kAround> line_;
+};
+
+// The text of a single or double item with the blank behind it.
+NumberText NumberItemText(const PrintItem& item) {
+  NumberText text = item.kind() == PrintItem::Kind::kSingle
+                        ? FormatSingle(item.single_value())
+                        : FormatDouble(item.double_value());
+  text.push_back(' ');
+  return text;
 }
 
 }  // namespace
@@ -54,174 +197,36 @@ void Printer::PutChar(std::uint8_t character) {
 }
 
 void Printer::PutText(std::string_view text) {
-  // The texts are short: a look for a line end costs less than a call.
-  bool line_end = false;
-  for (const char c : text) line_end |= c == '\r';
-  if (output_redirected_ && !line_end) {
-    if (!text.empty()) Emit(text);
+  if (output_redirected_ && text.find('\r') == std::string_view::npos) {
+    Emit(text);
     return;
   }
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
 void Printer::WriteRedirected(std::string_view text, bool line_end) {
-  if (!line_end) {
-    Emit(text);
-    return;
-  }
-  // The text and the line end go in place when the block has room.
-  const OutputRoom room = platform_.StdoutRoom(text.size() + kLineEnd.size());
-  if (room.next == nullptr) {
-    Emit(text);
-    LineEnd();
-    return;
-  }
-  std::memcpy(room.next, text.data(), text.size());
-  platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
-  count_ = 1;
-}
-
-void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
-  const int width = screen_.width();
-  if (MovesToNextLine(column(), static_cast<int>(text.size()), width)) {
-    LineEnd();
-  }
-  if (output_redirected_) {
-    Emit(text);
-  } else {
-    for (const char c : text) screen_.PutChar(static_cast<std::uint8_t>(c));
-  }
-  const int here = column();
-  switch (AfterItem(separator, here, width)) {
-    case PrintStep::kNone:
-      break;
-    case PrintStep::kLineEnd:
-      LineEnd();
-      break;
-    case PrintStep::kZone:
-      if (output_redirected_) {
-        Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(ZoneSpaces(here))));
-      } else {
-        for (int i = ZoneSpaces(here); i > 0; --i) screen_.PutChar(' ');
-      }
-      break;
-  }
-}
-
-NumberText Printer::NumberItemText(const PrintItem& item) {
-  using enum PrintItem::Kind;
-  if (item.kind() == kText) return NumberText();
-  NumberText text = item.kind() == kLong ? FormatLong(item.long_value())
-                    : item.kind() == kSingle
-                        ? FormatSingle(item.single_value())
-                        : FormatDouble(item.double_value());
-  text.push_back(' ');
-  return text;
-}
-
-void Printer::PlaceListItem(const PrintItem& item) {
-  if (item.kind() == PrintItem::Kind::kText) {
-    PlaceItem(item.text(), item.separator());
-  } else {
-    PlaceItem(NumberItemText(item).view(), item.separator());
-  }
+  Emit(text);
+  if (line_end) LineEnd();
 }
 
 void Printer::Print(std::span<const PrintItem> items) {
-  if (!output_redirected_) {
-    for (const PrintItem& item : items) PlaceListItem(item);
-    return;
-  }
-
-  // The items are written in place in the output block, the column counted
-  // as they go.
-  const int width = screen_.width();
-  char* out = nullptr;
-  char* room_end = nullptr;
-  int k = count_;
-  // Places an item of `length` bytes, which `write` puts at `out`, and the
-  // separator behind it. The room holds a line end, the item and a copy of
-  // the zone blanks.
-  const auto place = [&](int length, PrintSeparator separator, auto write) {
-    if (MovesToNextLine(k, length, width)) {
-      out = PutLineEnd(out);
-      k = 1;
-    }
-    write(out);
-    out += length;
-    k += length;
-    switch (AfterItem(separator, k, width)) {
-      case PrintStep::kNone:
-        break;
-      case PrintStep::kLineEnd:
-        out = PutLineEnd(out);
-        k = 1;
-        break;
-      case PrintStep::kZone: {
-        // Sixteen blanks are copied whatever the zone needs; those beyond
-        // it are written over next.
-        std::memcpy(out, kZoneSpaces.data(), kZoneSpaces.size());
-        const int spaces = ZoneSpaces(k);
-        out += spaces;
-        k += spaces;
-        break;
-      }
-    }
-  };
-  // Room for an item of `length` bytes; false when the block has none, and
-  // the item then goes piece by piece.
-  const auto room_for = [&](int length) {
-    const auto most =
-        kLineEnd.size() + static_cast<std::size_t>(length) + kZoneSpaces.size();
-    if (static_cast<std::size_t>(room_end - out) >= most) return true;
-    if (out != nullptr) platform_.StdoutWritten(out);
-    const OutputRoom room = platform_.StdoutRoom(most);
-    out = room.next;
-    room_end = room.end;
-    return out != nullptr;
-  };
-
+  LineComposer line(screen_, platform_, output_redirected_, column());
   for (const PrintItem& item : items) {
-    const PrintSeparator separator = item.separator();
-    // Copies a text into the room; false when the block has none.
-    const auto place_text = [&](std::string_view text) {
-      const int length = static_cast<int>(text.size());
-      if (!room_for(length)) return false;
-      place(length, separator,
-            [&](char* at) { std::memcpy(at, text.data(), text.size()); });
-      return true;
-    };
-    bool placed = false;
     switch (item.kind()) {
       case PrintItem::Kind::kText:
-        placed = place_text(item.text());
+        line.Place(item.text(), item.separator());
         break;
-      case PrintItem::Kind::kLong: {
-        // A whole number is written straight into the output.
-        const std::int32_t value = item.long_value();
-        const int length = LongTextLength(value) + 1;
-        placed = room_for(length);
-        if (placed) {
-          place(length, separator, [&](char* at) {
-            WriteLongText(value, length - 1, at);
-            at[length - 1] = ' ';
-          });
-        }
+      case PrintItem::Kind::kLong:
+        line.Place(item.long_value(), item.separator());
         break;
-      }
       case PrintItem::Kind::kSingle:
       case PrintItem::Kind::kDouble:
-        placed = place_text(NumberItemText(item).view());
+        line.Place(NumberItemText(item), item.separator());
         break;
     }
-    if (placed) continue;
-    // No room in the block: piece by piece.
-    count_ = k;
-    PlaceListItem(item);
-    k = count_;
   }
-  if (out != nullptr) platform_.StdoutWritten(out);
-  count_ = k;
+  const int column = line.Finish();
+  if (output_redirected_) count_ = column;
 }
 
 void Printer::Print(const PrintTemplate& list,
@@ -272,7 +277,7 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
     if (item.kind() == PrintItem::Kind::kLong) {
       const std::int32_t value = item.long_value();
       const int length = LongTextLength(value);
-      WriteLongText(value, length, out);
+      WriteLongText(value, {out, static_cast<std::size_t>(length)});
       out[length] = ' ';
       out += length + 1;
     } else {

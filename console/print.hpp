@@ -50,13 +50,6 @@ class Printer {
   bool output_redirected() const { return output_redirected_; }
 
  private:
-  // One item through the text screen, or through Emit when the output block
-  // has no room for it.
-  void PlaceItem(std::string_view text, PrintSeparator separator);
-  // An item of the list through PlaceItem, a number as its text.
-  void PlaceListItem(const PrintItem& item);
-  // The text of a number item with the blank behind it; empty for a text.
-  static NumberText NumberItemText(const PrintItem& item);
   // The template as its laid-out bytes and the numbers' texts, when the
   // print starts a line of its width with redirected output and the line
   // holds it; false, with nothing written, when not.
