@@ -1,6 +1,5 @@
 #include "console/print.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,10 +16,8 @@ char* PutLineEnd(char* out) {
 }
 
 // A print list composed by the print rules into a small buffer, whose bytes
-// are then handed on: to redirected output, or one by one to the text
-// screen, where a code 13 is its line end. With redirected output the
-// buffer is the free room of the output block itself whenever the block
-// has enough, so that the bytes need no second copy. The column follows
+// are then handed on: to redirected output as they are, or one by one to
+// the text screen, where a code 13 is its line end. The column follows
 // every byte; on the screen it is taken back from the cursor after each
 // item, since the screen moves to the next row by itself after its last
 // column.
@@ -38,9 +35,11 @@ class LineComposer {
     const auto length = static_cast<int>(text.size());
     BeginItem(*this, length);
     if (text.size() > kCapacity) {
+      // Too long for the buffer: straight on, after what it holds. On the
+      // screen the column is then the cursor's.
       HandOn();
-      HandOn(text);
       column_ += length;
+      HandOn(text);
     } else if (!text.empty()) {
       std::memcpy(Reserve(length), text.data(), text.size());
       Commit(length);
@@ -88,11 +87,11 @@ class LineComposer {
   // a zone's blanks or a line end after it.
   static constexpr int kAround = 2 + kPrintZoneWidth;
 
-  // Room for `size` bytes at the buffer's end, at most kCapacity; what the
-  // buffer holds is handed on first when it lacks the room. The room holds
-  // what the rules add around an item, too.
+  // Room for `size` bytes, at most kCapacity, and for what the rules add
+  // around an item; what the buffer holds is handed on first when it lacks
+  // that much.
   char* Reserve(int size) {
-    if (end_ - out_ < size + kAround) NewBuffer(size + kAround);
+    if (line_.end() - out_ < size + kAround) HandOn();
     return out_;
   }
   // `size` bytes were written at the room.
@@ -101,32 +100,10 @@ class LineComposer {
     column_ += size;
   }
 
-  void NewBuffer(int size) {
-    HandOn();
-    if (redirected_) {
-      const OutputRoom room =
-          platform_.StdoutRoom(std::max<std::size_t>(size, kCapacity));
-      if (room.next != nullptr) {
-        in_block_ = true;
-        start_ = out_ = room.next;
-        end_ = room.end;
-        return;
-      }
-    }
-    in_block_ = false;
-    start_ = out_ = line_.data();
-    end_ = line_.data() + line_.size();
-  }
-
   void HandOn() {
-    if (in_block_) {
-      platform_.StdoutWritten(out_);
-      in_block_ = false;
-      start_ = out_ = end_ = nullptr;
-      return;
-    }
-    HandOn(std::string_view(start_, static_cast<std::size_t>(out_ - start_)));
-    out_ = start_;
+    HandOn(std::string_view(line_.data(),
+                            static_cast<std::size_t>(out_ - line_.data())));
+    out_ = line_.data();
   }
 
   void HandOn(std::string_view bytes) {
@@ -144,12 +121,8 @@ class LineComposer {
   const bool redirected_;
   const int width_;
   int column_;
-  // The buffer: [start_, out_) written, up to end_ free.
-  char* start_ = nullptr;
-  char* out_ = nullptr;
-  char* end_ = nullptr;
-  bool in_block_ = false;
   std::array<char, kCapacity + kAround> line_;
+  char* out_ = line_.data();  // the end of the bytes written
 };
 
 // The text of a single or double item with the blank behind it.
@@ -166,7 +139,8 @@ NumberText NumberItemText(const PrintItem& item) {
 Printer::Printer(TextScreen& screen, Platform& platform, bool output_redirected)
     : screen_(screen),
       platform_(platform),
-      output_redirected_(output_redirected) {}
+      output_redirected_(output_redirected),
+      templates_fit_(output_redirected && screen.width() == kTemplateWidth) {}
 
 int Printer::column() const {
   return output_redirected_ ? count_ : screen_.cursor_column();
@@ -251,10 +225,13 @@ void Printer::Print(const PrintTemplate& list,
 
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
-  if (!output_redirected_ || count_ != 1 || screen_.width() != kTemplateWidth ||
-      numbers.size() != list.number_count()) {
+  if (count_ != 1 || !templates_fit_ || numbers.size() != list.number_count()) {
     return false;
   }
+  // The lead and the pieces are copied in whole blocks, which their storage
+  // holds and the room asked for takes; what is copied past their bytes is
+  // written over next. Copies of a known size are much quicker than those of
+  // any size, and the texts are short.
   constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
   const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
@@ -264,8 +241,6 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
       kLineEnd.size();
   const OutputRoom room = platform_.StdoutRoom(most);
   if (room.next == nullptr) return false;
-  // The lead and the pieces are copied in whole blocks, which their storage
-  // holds; what is copied past their bytes is written over next.
   for (std::size_t i = 0; i < lead_blocks; ++i) {
     std::memcpy(room.next + i * kBlock, lead.data() + i * kBlock, kBlock);
   }

@@ -62,6 +62,9 @@ class Printer {
   TextScreen& screen_;
   Platform& platform_;
   bool output_redirected_;
+  // Whether the templates' bytes, laid out for redirected output on a line
+  // of kTemplateWidth, are what this printer writes.
+  bool templates_fit_;
   int count_ = 1;  // column count of redirected output
 };
 
