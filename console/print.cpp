@@ -205,8 +205,18 @@ void Printer::Print(std::span<const PrintItem> items) {
 
 void Printer::Print(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers) {
-  if (PrintLaidOut(list, numbers)) return;
-  // Item by item: the template's items, with the numbers in their slots.
+  if (count_ == 1 && templates_fit_) {
+    if (list.number_count() == 0 && numbers.empty()) {
+      PrintLead(list);
+      return;
+    }
+    if (PrintLaidOut(list, numbers)) return;
+  }
+  PrintItemByItem(list, numbers);
+}
+
+void Printer::PrintItemByItem(const PrintTemplate& list,
+                              std::span<const PrintNumber> numbers) {
   std::array<PrintItem, PrintTemplate::kMaxItems> items;
   const std::span<const PrintItem> slots = list.items();
   auto number = numbers.begin();
@@ -223,11 +233,14 @@ void Printer::Print(const PrintTemplate& list,
   Print(std::span<const PrintItem>(items.data(), slots.size()));
 }
 
+void Printer::PrintLead(const PrintTemplate& list) {
+  platform_.WriteStdout(list.lead());
+  count_ = list.lead_end_column();
+}
+
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
-  if (count_ != 1 || !templates_fit_ || numbers.size() != list.number_count()) {
-    return false;
-  }
+  if (numbers.size() != list.number_count()) return false;
   // The lead and the pieces are copied in whole blocks, which their storage
   // holds and the room asked for takes; what is copied past their bytes is
   // written over next. Copies of a known size are much quicker than those of
@@ -270,12 +283,9 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
   // After the first slot nothing may move to the next line: the numbers
   // and pieces must all fit in the rest of it.
   const int length = static_cast<int>(out - rest);
-  if (list.number_count() > 0 &&
-      list.lead_end_column() + length - 1 > kTemplateWidth) {
-    return false;
-  }
+  if (list.lead_end_column() + length - 1 > kTemplateWidth) return false;
   count_ = list.lead_end_column() + length;
-  if (list.number_count() > 0 && list.ends_line()) {
+  if (list.ends_line()) {
     out = PutLineEnd(out);
     count_ = 1;
   }

@@ -50,11 +50,17 @@ class Printer {
   bool output_redirected() const { return output_redirected_; }
 
  private:
-  // The template as its laid-out bytes and the numbers' texts, when the
-  // print starts a line of its width with redirected output and the line
-  // holds it; false, with nothing written, when not.
+  // A template without slots as its laid-out bytes, when the print starts
+  // a line of its width with redirected output.
+  void PrintLead(const PrintTemplate& list);
+  // A template with slots as its laid-out bytes and the numbers' texts,
+  // when the print starts a line of its width with redirected output and
+  // the line holds it; false, with nothing written, when not.
   bool PrintLaidOut(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers);
+  // The template's items, with the numbers in their slots, as a list.
+  void PrintItemByItem(const PrintTemplate& list,
+                       std::span<const PrintNumber> numbers);
   void LineEnd();
   // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);
