@@ -179,8 +179,6 @@ class PrintTemplate {
   constexpr bool ends_line() const { return ends_line_; }
 
  private:
-  // The redirected print rules, byte by byte: a line end is CR LF, a zone
-  // its blanks.
   // The lead as redirected output, from column 1: a line end is CR LF, a
   // zone its blanks.
   class LeadLine {
@@ -219,8 +217,7 @@ class PrintTemplate {
       line.Put(text);
       EndItem(line, items_[i].separator());
     }
-    const int k = line.column();
-    lead_end_column_ = k;
+    lead_end_column_ = line.column();
     // From the first slot on: the pieces of text between the numbers.
     for (; i < item_count_; ++i) {
       const PrintItem& item = items_[i];
