@@ -171,7 +171,10 @@ void Printer::PutChar(std::uint8_t character) {
 }
 
 void Printer::PutText(std::string_view text) {
-  if (output_redirected_ && text.find('\r') == std::string_view::npos) {
+  // The texts are short: a look for a line end costs less than a call.
+  bool line_end = false;
+  for (const char c : text) line_end |= c == '\r';
+  if (output_redirected_ && !line_end) {
     Emit(text);
     return;
   }
@@ -179,8 +182,20 @@ void Printer::PutText(std::string_view text) {
 }
 
 void Printer::WriteRedirected(std::string_view text, bool line_end) {
-  Emit(text);
-  if (line_end) LineEnd();
+  if (!line_end) {
+    Emit(text);
+    return;
+  }
+  // The text and the line end go in place when the block has room.
+  const OutputRoom room = platform_.StdoutRoom(text.size() + kLineEnd.size());
+  if (room.next == nullptr) {
+    Emit(text);
+    LineEnd();
+    return;
+  }
+  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
+  platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
+  count_ = 1;
 }
 
 void Printer::Print(std::span<const PrintItem> items) {
