@@ -61,8 +61,8 @@ int DecimalLength(Unsigned value) {
   return length;
 }
 
-// Writes the decimal digits of `value`, `count` of them with leading zeros,
-// ending just before `end`, two at a time.
+// Writes the decimal digits of `value`, which is below 10^count, `count` of
+// them with leading zeros, ending just before `end`, two at a time.
 template <typename Unsigned>
 void PutDigits(Unsigned value, int count, char* end) {
   for (; count >= 2; count -= 2) {
@@ -72,7 +72,7 @@ void PutDigits(Unsigned value, int count, char* end) {
     end[0] = kDigitPairs[pair];
     end[1] = kDigitPairs[pair + 1];
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
 }
 
 // The text of a nonzero value from its significant digits: `digits` holds

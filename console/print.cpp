@@ -259,7 +259,8 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
   // The lead and the pieces are copied in whole blocks, which their storage
   // holds and the room asked for takes; what is copied past their bytes is
   // written over next. Copies of a known size are much quicker than those of
-  // any size, and the texts are short.
+  // any size, and the texts are short: 13 % to 15 % of batch time, as
+  // bench/README.md tells.
   constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
   const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
