@@ -1,9 +1,9 @@
 #include "console/number_text.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "numeric/extended.hpp"
 
@@ -53,14 +53,16 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
 }();
 
 // The number of decimal digits of `value`, at least one.
-int DecimalLength(std::uint64_t value) {
+template <typename Unsigned>
+int DecimalLength(Unsigned value) {
+  constexpr int kMost = std::numeric_limits<Unsigned>::digits10 + 1;
   int length = 1;
-  while (length < 20 && value >= kPowersOfTen[length]) ++length;
+  while (length < kMost && value >= kPowersOfTen[length]) ++length;
   return length;
 }
 
-// Writes the decimal digits of `value`, `count` of them with leading zeros,
-// ending just before `end`, two at a time.
+// Writes the decimal digits of `value`, which is below 10^count, `count` of
+// them with leading zeros, ending just before `end`, two at a time.
 template <typename Unsigned>
 void PutDigits(Unsigned value, int count, char* end) {
   for (; count >= 2; count -= 2) {
@@ -70,52 +72,7 @@ void PutDigits(Unsigned value, int count, char* end) {
     end[0] = kDigitPairs[pair];
     end[1] = kDigitPairs[pair + 1];
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
-}
-
-// The number of decimal digits of a 32-bit value, at least one, without a
-// branch, since the lengths of the values printed vary at random: the bit
-// length b of the value narrows its digit count to d or d + 1, and adding
-// kDigitCountSteps[b - 1] carries into the upper half just once the value
-// reaches the power of ten between them.
-constexpr std::array<std::uint64_t, 32> kDigitCountSteps = [] {
-  std::array<std::uint64_t, 32> steps{};
-  for (int bits = 1; bits <= 32; ++bits) {
-    const std::uint64_t low = std::uint64_t{1} << (bits - 1);
-    const std::uint64_t high = (std::uint64_t{1} << bits) - 1;
-    std::uint64_t digits = 1;
-    std::uint64_t power = 10;
-    while (power <= low) {
-      power *= 10;
-      ++digits;
-    }
-    std::uint64_t step = digits << 32;
-    if (power <= high) step += (std::uint64_t{1} << 32) - power;
-    steps[static_cast<std::size_t>(bits - 1)] = step;
-  }
-  return steps;
-}();
-
-int DecimalLength32(std::uint32_t value) {
-  const int bits = std::bit_width(value | 1);
-  return static_cast<int>(
-      (value + kDigitCountSteps[static_cast<std::size_t>(bits - 1)]) >> 32);
-}
-
-// The eight decimal digits of a value below 10^8, leading zeros included,
-// as the bytes of a word in their printed order (the first in the lowest
-// byte). The value is split in lanes of the word, in halves of four
-// digits, then pairs, then single digits, with multiplications that divide
-// every lane at once: x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103
-// >> 10 is x / 10 for x < 100.
-std::uint64_t EightDigitBytes(std::uint32_t value) {
-  const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000}
-                                                   << 32;
-  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007F;
-  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
-  const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
-  return digits + 0x3030303030303030;
+  if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
 }
 
 // The text of a nonzero value from its significant digits: `digits` holds
@@ -123,81 +80,66 @@ std::uint64_t EightDigitBytes(std::uint32_t value) {
 // close to 0.d1d2... * 10^P.
 NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
                    int exponent, char exponent_letter) {
-  // The digits, then zeros far enough that sixteen figures can be copied
-  // from any digit on: copies go in whole blocks of 16 bytes, and the text's
-  // room holds what they write past its end.
-  constexpr std::size_t kBlock = 16;
-  std::array<char, 2 * kBlock> figures;
-  figures.fill('0');
-  // All the digits, in words of eight; the trailing zeros, which drop off,
-  // are the zero digits at the top of the last word, and of the one before
-  // when it has only zeros.
-  constexpr std::uint64_t kZeroBytes = 0x3030303030303030;
-  constexpr std::uint64_t kTenToThe8 = 100000000;
-  int trailing_zeros = 0;
-  if (max_digits > 8) {
-    const std::uint64_t high =
-        EightDigitBytes(static_cast<std::uint32_t>(digits / kTenToThe8));
-    const std::uint64_t low =
-        EightDigitBytes(static_cast<std::uint32_t>(digits % kTenToThe8));
-    // The last max_digits - 8 digits of the high word, then the low word.
-    const int high_digits = max_digits - 8;
-    const std::uint64_t high_part = high >> (8 * (8 - high_digits));
-    std::memcpy(figures.data(), &high_part, sizeof high_part);
-    std::memcpy(figures.data() + high_digits, &low, sizeof low);
-    trailing_zeros = low != kZeroBytes
-                         ? std::countl_zero(low ^ kZeroBytes) / 8
-                         : 8 + std::countl_zero(high ^ kZeroBytes) / 8;
-  } else {
-    const std::uint64_t word =
-        EightDigitBytes(static_cast<std::uint32_t>(digits));
-    const std::uint64_t part = word >> (8 * (8 - max_digits));
-    std::memcpy(figures.data(), &part, sizeof part);
-    trailing_zeros = std::countl_zero(word ^ kZeroBytes) / 8;
+  // The trailing zeros drop off, four at a time while they can; the first
+  // digit is not zero.
+  int n = max_digits;
+  while (digits % 10000 == 0) {
+    digits /= 10000;
+    n -= 4;
   }
-  // The zeros after the digits again, where a shifted word left zero bytes.
-  std::memcpy(figures.data() + max_digits, &kZeroBytes, sizeof kZeroBytes);
-  const int n = max_digits - trailing_zeros;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    --n;
+  }
+  // The n digits, in halves of at most eight, which 32-bit steps write.
+  constexpr std::uint64_t kTenToThe8 = 100000000;
+  std::array<char, kDoubleDigits> figures;
+  if (n > 8) {
+    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
+              figures.data() + n);
+    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), n - 8,
+              figures.data() + n - 8);
+  } else {
+    PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
+  }
 
-  // Longest text: sign, point, 15 zeros and 16 digits for a double, and a
-  // block's copy beyond that stays inside the text's room.
-  static_assert(NumberText::kCapacity >= 2 + 15 + kBlock);
   NumberText text;
   char* const start = text.Resize(NumberText::kCapacity);
   char* out = start;
+  const auto put = [&out](const char* from, int count) {
+    std::memcpy(out, from, static_cast<std::size_t>(count));
+    out += count;
+  };
   *out++ = negative ? '-' : ' ';
-  int last_place = exponent - n;  // the last digit stands at 10^last_place
+  const int last_place = exponent - n;  // the last digit stands at 10^it
   if (exponent <= max_digits && last_place >= -max_digits) {
     if (exponent <= 0) {
       *out++ = '.';
-      std::memset(out, '0', kBlock);
+      std::memset(out, '0', static_cast<std::size_t>(-exponent));
       out += -exponent;
-      std::memcpy(out, figures.data(), kBlock);
-      out += n;
+      put(figures.data(), n);
     } else if (exponent < n) {
-      std::memcpy(out, figures.data(), kBlock);
-      out += exponent;
+      put(figures.data(), exponent);
       *out++ = '.';
-      std::memcpy(out, figures.data() + exponent, kBlock);
-      out += n - exponent;
+      put(figures.data() + exponent, n - exponent);
     } else {
-      // The figures after the n-th are zeros, as far as the exponent goes.
-      std::memcpy(out, figures.data(), kBlock);
-      out += exponent;
+      // The whole digits, with zeros as far as the exponent goes.
+      put(figures.data(), n);
+      std::memset(out, '0', static_cast<std::size_t>(exponent - n));
+      out += exponent - n;
     }
   } else {
     *out++ = figures[0];
     if (n > 1) {
       *out++ = '.';
-      std::memcpy(out, figures.data() + 1, kBlock);
-      out += n - 1;
+      put(figures.data() + 1, n - 1);
     }
     *out++ = exponent_letter;
-    int power = exponent - 1;
+    const int power = exponent - 1;
     *out++ = power < 0 ? '-' : '+';
-    int magnitude = power < 0 ? -power : power;
-    int width = magnitude >= 100 ? 3 : 2;
-    PutDigits(static_cast<std::uint64_t>(magnitude), width, out + width);
+    const int magnitude = power < 0 ? -power : power;
+    const int width = magnitude >= 100 ? 3 : 2;
+    PutDigits(static_cast<std::uint32_t>(magnitude), width, out + width);
     out += width;
   }
   text.Resize(static_cast<std::size_t>(out - start));
@@ -329,32 +271,18 @@ std::uint32_t Magnitude(std::int32_t v) {
 
 }  // namespace
 
-int LongTextLength(std::int32_t v) { return 1 + DecimalLength32(Magnitude(v)); }
+int LongTextLength(std::int32_t v) { return 1 + DecimalLength(Magnitude(v)); }
 
-void WriteLongText(std::int32_t v, int length, char* out) {
+void WriteLongText(std::int32_t v, std::span<char> out) {
   out[0] = v < 0 ? '-' : ' ';
-  const std::uint32_t magnitude = Magnitude(v);
-  if (magnitude < 100) {
-    // A month or a day: its pair of digits, the first one shifted out when
-    // it is a leading zero.
-    std::uint16_t pair = 0;
-    std::memcpy(&pair, &kDigitPairs[2 * magnitude], sizeof pair);
-    pair = static_cast<std::uint16_t>(pair >> (8 * (3 - length)));
-    std::memcpy(out + 1, &pair, sizeof pair);
-  } else if (magnitude < 100000000) {
-    // One store of the eight digits, the leading zeros shifted out.
-    const int zeros = 8 - (length - 1);
-    const std::uint64_t word = EightDigitBytes(magnitude) >> (8 * zeros);
-    std::memcpy(out + 1, &word, sizeof word);
-  } else {
-    PutDigits(magnitude, length - 1, out + length);
-  }
+  PutDigits(Magnitude(v), static_cast<int>(out.size()) - 1,
+            out.data() + out.size());
 }
 
 NumberText FormatLong(std::int32_t v) {
-  const int length = LongTextLength(v);
+  const auto length = static_cast<std::size_t>(LongTextLength(v));
   NumberText text;
-  WriteLongText(v, length, text.Resize(static_cast<std::size_t>(length)));
+  WriteLongText(v, {text.Resize(length), length});
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <span>
 #include <string_view>
 
 namespace kalendrix {
@@ -15,9 +16,9 @@ namespace kalendrix {
 // A number's text, held in place; the print operations add a blank to it.
 class NumberText {
  public:
-  // The longest text, a double's sign, point, 15 zeros and 16 digits, with
-  // room for the blank.
-  static constexpr std::size_t kCapacity = 40;
+  // The longest text, a double's sign, point, 15 zeros and 16 digits, and
+  // the blank behind it.
+  static constexpr std::size_t kCapacity = 34;
 
   NumberText() = default;
   NumberText(const char* begin, const char* end)
@@ -52,11 +53,10 @@ class NumberText {
 
 // The decimal digits of the value, "-2147483648" to " 2147483647".
 NumberText FormatLong(std::int32_t v);
-// The same text written in place: its length, then its characters at
-// `out`, which has room for at least nine bytes, since a short text is
-// written as one word.
+// The same text in place: its length, and the text written as all of
+// `out`, which is that long.
 int LongTextLength(std::int32_t v);
-void WriteLongText(std::int32_t v, int length, char* out);
+void WriteLongText(std::int32_t v, std::span<char> out);
 
 // At most 7 significant digits: the exact value rounded to 7 digits, halfway
 // away from zero; the exponent form ("1.234568E+07") once the rounded value

@@ -8,9 +8,6 @@
 namespace kalendrix {
 namespace {
 
-// A zone's blanks, and two more, since word copies may read up to 16 bytes.
-constexpr std::string_view kZoneSpaces = "                ";
-static_assert(kZoneSpaces.size() >= kPrintZoneWidth);
 constexpr std::string_view kLineEnd = "\r\n";
 
 char* PutLineEnd(char* out) {
@@ -18,12 +15,132 @@ char* PutLineEnd(char* out) {
   return out + kLineEnd.size();
 }
 
+// A print list composed by the print rules into a small buffer, whose bytes
+// are then handed on: to redirected output as they are, or one by one to
+// the text screen, where a code 13 is its line end. The column follows
+// every byte; on the screen it is taken back from the cursor after each
+// item, since the screen moves to the next row by itself after its last
+// column.
+class LineComposer {
+ public:
+  LineComposer(TextScreen& screen, Platform& platform, bool redirected,
+               int column)
+      : screen_(screen),
+        platform_(platform),
+        redirected_(redirected),
+        width_(screen.width()),
+        column_(column) {}
+
+  void Place(std::string_view text, PrintSeparator separator) {
+    const auto length = static_cast<int>(text.size());
+    BeginItem(*this, length);
+    if (text.size() > kCapacity) {
+      // Too long for the buffer: straight on, after what it holds. On the
+      // screen the column is then the cursor's.
+      HandOn();
+      column_ += length;
+      HandOn(text);
+    } else if (!text.empty()) {
+      std::memcpy(Reserve(length), text.data(), text.size());
+      Commit(length);
+    }
+    if (!redirected_) HandOn();
+    EndItem(*this, separator);
+  }
+
+  // A whole number as its text and a blank, written in place.
+  void Place(std::int32_t value, PrintSeparator separator) {
+    const int length = LongTextLength(value);
+    BeginItem(*this, length + 1);
+    char* const at = Reserve(length + 1);
+    WriteLongText(value, {at, static_cast<std::size_t>(length)});
+    at[length] = ' ';
+    Commit(length + 1);
+    if (!redirected_) HandOn();
+    EndItem(*this, separator);
+  }
+
+  // The line as the print rules see it.
+  int column() const { return column_; }
+  int width() const { return width_; }
+  void LineEnd() {
+    char* const at = Reserve(2);
+    at[0] = '\r';
+    if (redirected_) at[1] = '\n';
+    out_ += redirected_ ? 2 : 1;
+    column_ = 1;
+  }
+  void Blanks(int count) {
+    std::memset(Reserve(count), ' ', static_cast<std::size_t>(count));
+    Commit(count);
+  }
+
+  // Hands on what the buffer still holds; the column it leaves.
+  int Finish() {
+    HandOn();
+    return column_;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
+  // The most that the rules add around an item: a line end before it and
+  // a zone's blanks or a line end after it.
+  static constexpr int kAround = 2 + kPrintZoneWidth;
+
+  // Room for `size` bytes, at most kCapacity, and for what the rules add
+  // around an item; what the buffer holds is handed on first when it lacks
+  // that much.
+  char* Reserve(int size) {
+    if (line_.end() - out_ < size + kAround) HandOn();
+    return out_;
+  }
+  // `size` bytes were written at the room.
+  void Commit(int size) {
+    out_ += size;
+    column_ += size;
+  }
+
+  void HandOn() {
+    HandOn(std::string_view(line_.data(),
+                            static_cast<std::size_t>(out_ - line_.data())));
+    out_ = line_.data();
+  }
+
+  void HandOn(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (redirected_) {
+      platform_.WriteStdout(bytes);
+      return;
+    }
+    for (const char c : bytes) screen_.PutChar(static_cast<std::uint8_t>(c));
+    column_ = screen_.cursor_column();
+  }
+
+  TextScreen& screen_;
+  Platform& platform_;
+  const bool redirected_;
+  const int width_;
+  int column_;
+  std::array<char, kCapacity + kAround> line_;
+  char* out_ = line_.data();  // the end of the bytes written
+};
+
+// The text of a single or double item with the blank behind it.
+NumberText NumberItemText(const PrintItem& item) {
+  NumberText text = item.kind() == PrintItem::Kind::kSingle
+                        ? FormatSingle(item.single_value())
+                        : FormatDouble(item.double_value());
+  text.push_back(' ');
+  return text;
+}
+
 }  // namespace
 
 Printer::Printer(TextScreen& screen, Platform& platform, bool output_redirected)
     : screen_(screen),
       platform_(platform),
-      output_redirected_(output_redirected) {}
+      output_redirected_(output_redirected),
+      templates_fit_(output_redirected && screen.width() == kTemplateWidth) {}
 
 int Printer::column() const {
   return output_redirected_ ? count_ : screen_.cursor_column();
@@ -58,7 +175,7 @@ void Printer::PutText(std::string_view text) {
   bool line_end = false;
   for (const char c : text) line_end |= c == '\r';
   if (output_redirected_ && !line_end) {
-    if (!text.empty()) Emit(text);
+    Emit(text);
     return;
   }
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
@@ -81,154 +198,40 @@ void Printer::WriteRedirected(std::string_view text, bool line_end) {
   count_ = 1;
 }
 
-void Printer::PlaceItem(std::string_view text, PrintSeparator separator) {
-  const int width = screen_.width();
-  if (MovesToNextLine(column(), static_cast<int>(text.size()), width)) {
-    LineEnd();
-  }
-  if (output_redirected_) {
-    Emit(text);
-  } else {
-    for (const char c : text) screen_.PutChar(static_cast<std::uint8_t>(c));
-  }
-  const int here = column();
-  switch (AfterItem(separator, here, width)) {
-    case PrintStep::kNone:
-      break;
-    case PrintStep::kLineEnd:
-      LineEnd();
-      break;
-    case PrintStep::kZone:
-      if (output_redirected_) {
-        Emit(kZoneSpaces.substr(0, static_cast<std::size_t>(ZoneSpaces(here))));
-      } else {
-        for (int i = ZoneSpaces(here); i > 0; --i) screen_.PutChar(' ');
-      }
-      break;
-  }
-}
-
-NumberText Printer::NumberItemText(const PrintItem& item) {
-  using enum PrintItem::Kind;
-  if (item.kind() == kText) return NumberText();
-  NumberText text = item.kind() == kLong ? FormatLong(item.long_value())
-                    : item.kind() == kSingle
-                        ? FormatSingle(item.single_value())
-                        : FormatDouble(item.double_value());
-  text.push_back(' ');
-  return text;
-}
-
-void Printer::PlaceListItem(const PrintItem& item) {
-  if (item.kind() == PrintItem::Kind::kText) {
-    PlaceItem(item.text(), item.separator());
-  } else {
-    PlaceItem(NumberItemText(item).view(), item.separator());
-  }
-}
-
 void Printer::Print(std::span<const PrintItem> items) {
-  if (!output_redirected_) {
-    for (const PrintItem& item : items) PlaceListItem(item);
-    return;
-  }
-
-  // The items are written in place in the output block, the column counted
-  // as they go.
-  const int width = screen_.width();
-  char* out = nullptr;
-  char* room_end = nullptr;
-  int k = count_;
-  // Places an item of `length` bytes, which `write` puts at `out`, and the
-  // separator behind it. The room holds a line end, the item and a copy of
-  // the zone blanks.
-  const auto place = [&](int length, PrintSeparator separator, auto write) {
-    if (MovesToNextLine(k, length, width)) {
-      out = PutLineEnd(out);
-      k = 1;
-    }
-    write(out);
-    out += length;
-    k += length;
-    switch (AfterItem(separator, k, width)) {
-      case PrintStep::kNone:
-        break;
-      case PrintStep::kLineEnd:
-        out = PutLineEnd(out);
-        k = 1;
-        break;
-      case PrintStep::kZone: {
-        // Sixteen blanks are copied whatever the zone needs; those beyond
-        // it are written over next.
-        std::memcpy(out, kZoneSpaces.data(), kZoneSpaces.size());
-        const int spaces = ZoneSpaces(k);
-        out += spaces;
-        k += spaces;
-        break;
-      }
-    }
-  };
-  // Room for an item of `length` bytes; false when the block has none, and
-  // the item then goes piece by piece.
-  const auto room_for = [&](int length) {
-    const auto most =
-        kLineEnd.size() + static_cast<std::size_t>(length) + kZoneSpaces.size();
-    if (static_cast<std::size_t>(room_end - out) >= most) return true;
-    if (out != nullptr) platform_.StdoutWritten(out);
-    const OutputRoom room = platform_.StdoutRoom(most);
-    out = room.next;
-    room_end = room.end;
-    return out != nullptr;
-  };
-
+  LineComposer line(screen_, platform_, output_redirected_, column());
   for (const PrintItem& item : items) {
-    const PrintSeparator separator = item.separator();
-    // Copies a text into the room; false when the block has none.
-    const auto place_text = [&](std::string_view text) {
-      const int length = static_cast<int>(text.size());
-      if (!room_for(length)) return false;
-      place(length, separator, [&](char* at) {
-        if (!text.empty()) std::memcpy(at, text.data(), text.size());
-      });
-      return true;
-    };
-    bool placed = false;
     switch (item.kind()) {
       case PrintItem::Kind::kText:
-        placed = place_text(item.text());
+        line.Place(item.text(), item.separator());
         break;
-      case PrintItem::Kind::kLong: {
-        // A whole number is written straight into the output.
-        const std::int32_t value = item.long_value();
-        const int length = LongTextLength(value) + 1;
-        placed = room_for(length);
-        if (placed) {
-          place(length, separator, [&](char* at) {
-            WriteLongText(value, length - 1, at);
-            at[length - 1] = ' ';
-          });
-        }
+      case PrintItem::Kind::kLong:
+        line.Place(item.long_value(), item.separator());
         break;
-      }
       case PrintItem::Kind::kSingle:
       case PrintItem::Kind::kDouble:
-        placed = place_text(NumberItemText(item).view());
+        line.Place(NumberItemText(item), item.separator());
         break;
     }
-    if (placed) continue;
-    // No room in the block: piece by piece.
-    count_ = k;
-    PlaceListItem(item);
-    k = count_;
   }
-  if (out != nullptr) platform_.StdoutWritten(out);
-  count_ = k;
+  const int column = line.Finish();
+  if (output_redirected_) count_ = column;
 }
 
 void Printer::Print(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers) {
-  if (PrintLaidOut(list, numbers)) return;
-  // Item by item: the template's items, with the numbers in their slots.
+  if (count_ == 1 && templates_fit_) {
+    if (list.number_count() == 0 && numbers.empty()) {
+      PrintLead(list);
+      return;
+    }
+    if (PrintLaidOut(list, numbers)) return;
+  }
+  PrintItemByItem(list, numbers);
+}
+
+void Printer::PrintItemByItem(const PrintTemplate& list,
+                              std::span<const PrintNumber> numbers) {
   std::array<PrintItem, PrintTemplate::kMaxItems> items;
   const std::span<const PrintItem> slots = list.items();
   auto number = numbers.begin();
@@ -245,12 +248,19 @@ void Printer::Print(const PrintTemplate& list,
   Print(std::span<const PrintItem>(items.data(), slots.size()));
 }
 
+void Printer::PrintLead(const PrintTemplate& list) {
+  platform_.WriteStdout(list.lead());
+  count_ = list.lead_end_column();
+}
+
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
-  if (!output_redirected_ || count_ != 1 || screen_.width() != kTemplateWidth ||
-      numbers.size() != list.number_count()) {
-    return false;
-  }
+  if (numbers.size() != list.number_count()) return false;
+  // The lead and the pieces are copied in whole blocks, which their storage
+  // holds and the room asked for takes; what is copied past their bytes is
+  // written over next. Copies of a known size are much quicker than those of
+  // any size, and the texts are short: 13 % to 15 % of batch time, as
+  // bench/README.md tells.
   constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
   const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
@@ -260,8 +270,6 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
       kLineEnd.size();
   const OutputRoom room = platform_.StdoutRoom(most);
   if (room.next == nullptr) return false;
-  // The lead and the pieces are copied in whole blocks, which their storage
-  // holds; what is copied past their bytes is written over next.
   for (std::size_t i = 0; i < lead_blocks; ++i) {
     std::memcpy(room.next + i * kBlock, lead.data() + i * kBlock, kBlock);
   }
@@ -273,7 +281,7 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
     if (item.kind() == PrintItem::Kind::kLong) {
       const std::int32_t value = item.long_value();
       const int length = LongTextLength(value);
-      WriteLongText(value, length, out);
+      WriteLongText(value, {out, static_cast<std::size_t>(length)});
       out[length] = ' ';
       out += length + 1;
     } else {
@@ -291,12 +299,9 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
   // After the first slot nothing may move to the next line: the numbers
   // and pieces must all fit in the rest of it.
   const int length = static_cast<int>(out - rest);
-  if (list.number_count() > 0 &&
-      list.lead_end_column() + length - 1 > kTemplateWidth) {
-    return false;
-  }
+  if (list.lead_end_column() + length - 1 > kTemplateWidth) return false;
   count_ = list.lead_end_column() + length;
-  if (list.number_count() > 0 && list.ends_line()) {
+  if (list.ends_line()) {
     out = PutLineEnd(out);
     count_ = 1;
   }

@@ -50,18 +50,17 @@ class Printer {
   bool output_redirected() const { return output_redirected_; }
 
  private:
-  // One item through the text screen, or through Emit when the output block
-  // has no room for it.
-  void PlaceItem(std::string_view text, PrintSeparator separator);
-  // An item of the list through PlaceItem, a number as its text.
-  void PlaceListItem(const PrintItem& item);
-  // The text of a number item with the blank behind it; empty for a text.
-  static NumberText NumberItemText(const PrintItem& item);
-  // The template as its laid-out bytes and the numbers' texts, when the
-  // print starts a line of its width with redirected output and the line
-  // holds it; false, with nothing written, when not.
+  // A template without slots as its laid-out bytes, when the print starts
+  // a line of its width with redirected output.
+  void PrintLead(const PrintTemplate& list);
+  // A template with slots as its laid-out bytes and the numbers' texts,
+  // when the print starts a line of its width with redirected output and
+  // the line holds it; false, with nothing written, when not.
   bool PrintLaidOut(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers);
+  // The template's items, with the numbers in their slots, as a list.
+  void PrintItemByItem(const PrintTemplate& list,
+                       std::span<const PrintNumber> numbers);
   void LineEnd();
   // Bytes for redirected output, counted into the column.
   void Emit(std::string_view bytes);
@@ -69,6 +68,9 @@ class Printer {
   TextScreen& screen_;
   Platform& platform_;
   bool output_redirected_;
+  // Whether the templates' bytes, laid out for redirected output on a line
+  // of kTemplateWidth, are what this printer writes.
+  bool templates_fit_;
   int count_ = 1;  // column count of redirected output
 };
 

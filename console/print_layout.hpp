@@ -15,34 +15,41 @@ enum class PrintSeparator : std::uint8_t { NextZone, Adjoin, EndLine };
 
 inline constexpr int kPrintZoneWidth = 14;
 
-// An item that does not fit in the rest of the line moves to the next one
-// whole; one that begins in column 1 is written as it is.
-constexpr bool MovesToNextLine(int column, int length, int width) {
-  return length > width - column + 1 && column > 1;
+// The print rules, the one place they are spelled out, for any writer of a
+// line: `line` has column(), the next column from 1, width(), LineEnd(),
+// which leaves column 1, and Blanks(count). The runtime composer and the
+// templates' layout both go through them.
+
+// Before an item of `length` bytes: an item that does not fit in the rest
+// of the line moves to the next one whole; one that begins in column 1 is
+// written as it is.
+template <typename Line>
+constexpr void BeginItem(Line& line, int length) {
+  if (length > line.width() - line.column() + 1 && line.column() > 1) {
+    line.LineEnd();
+  }
 }
 
-// The blanks from `column` to the start of the next zone.
-constexpr int ZoneSpaces(int column) {
-  return kPrintZoneWidth - (column - 1) % kPrintZoneWidth;
-}
-
-// What follows an item that has left the cursor in `column`.
-enum class PrintStep { kNone, kLineEnd, kZone };
-
-constexpr PrintStep AfterItem(PrintSeparator separator, int column, int width) {
+// After an item: its separator.
+template <typename Line>
+constexpr void EndItem(Line& line, PrintSeparator separator) {
   switch (separator) {
     case PrintSeparator::Adjoin:
-      return PrintStep::kNone;
+      return;
     case PrintSeparator::EndLine:
-      return PrintStep::kLineEnd;
+      line.LineEnd();
+      return;
     case PrintSeparator::NextZone:
       break;
   }
   // A zone is entered only when all its columns lie on the line.
-  if (column + ZoneSpaces(column) + kPrintZoneWidth - 1 <= width) {
-    return PrintStep::kZone;
+  const int column = line.column();
+  const int spaces = kPrintZoneWidth - (column - 1) % kPrintZoneWidth;
+  if (column + spaces + kPrintZoneWidth - 1 <= line.width()) {
+    line.Blanks(spaces);
+  } else if (column > 1) {
+    line.LineEnd();
   }
-  return column > 1 ? PrintStep::kLineEnd : PrintStep::kNone;
 }
 
 // Marks the place of a number in a print template.
@@ -172,41 +179,45 @@ class PrintTemplate {
   constexpr bool ends_line() const { return ends_line_; }
 
  private:
-  // The redirected print rules, byte by byte: a line end is CR LF, a zone
-  // its blanks.
+  // The lead as redirected output, from column 1: a line end is CR LF, a
+  // zone its blanks.
+  class LeadLine {
+   public:
+    explicit constexpr LeadLine(PrintTemplate& list) : list_(list) {}
+    constexpr int column() const { return column_; }
+    constexpr int width() const { return kTemplateWidth; }
+    constexpr void LineEnd() {
+      Put("\r\n");
+      column_ = 1;
+    }
+    constexpr void Blanks(int count) {
+      for (int i = 0; i < count; ++i) Put(" ");
+    }
+    constexpr void Put(std::string_view text) {
+      for (const char c : text) {
+        if (list_.lead_size_ == kMaxLeadBytes) {
+          throw "a template's lead overflows";
+        }
+        list_.lead_[list_.lead_size_++] = c;
+      }
+      column_ += static_cast<int>(text.size());
+    }
+
+   private:
+    PrintTemplate& list_;
+    int column_ = 1;
+  };
+
   consteval void LayOut() {
-    int k = 1;
-    const auto put = [&](char c) {
-      if (lead_size_ == kMaxLeadBytes) throw "a template's lead overflows";
-      lead_[lead_size_++] = c;
-    };
-    const auto line_end = [&] {
-      put('\r');
-      put('\n');
-      k = 1;
-    };
+    LeadLine line(*this);
     std::size_t i = 0;
     for (; i < item_count_ && items_[i].kind() == PrintItem::Kind::kText; ++i) {
       const std::string_view text = items_[i].text();
-      const int length = static_cast<int>(text.size());
-      if (MovesToNextLine(k, length, kTemplateWidth)) line_end();
-      for (const char c : text) put(c);
-      k += length;
-      switch (AfterItem(items_[i].separator(), k, kTemplateWidth)) {
-        case PrintStep::kNone:
-          break;
-        case PrintStep::kLineEnd:
-          line_end();
-          break;
-        case PrintStep::kZone: {
-          const int spaces = ZoneSpaces(k);
-          for (int n = 0; n < spaces; ++n) put(' ');
-          k += spaces;
-          break;
-        }
-      }
+      BeginItem(line, static_cast<int>(text.size()));
+      line.Put(text);
+      EndItem(line, items_[i].separator());
     }
-    lead_end_column_ = k;
+    lead_end_column_ = line.column();
     // From the first slot on: the pieces of text between the numbers.
     for (; i < item_count_; ++i) {
       const PrintItem& item = items_[i];

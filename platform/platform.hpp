@@ -133,7 +133,8 @@ class Platform {
   // hold that many.
   OutputRoom StdoutRoom(std::size_t size) {
     if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
-      StdoutBlockFull({});
+      // No bytes, but a real pointer: the back-end may copy them.
+      StdoutBlockFull(std::string_view("", 0));
       if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
         return {};
       }

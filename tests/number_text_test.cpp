@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "numeric/extended.hpp"
-
 namespace kalendrix {
 namespace {
 
@@ -258,79 +256,50 @@ TEST(SixteenDigitsTest, EveryBinadeGivesSixteenSignificantDigits) {
   }
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-
-// The same steps done by the FPU in its own extended arithmetic (64-bit
-// precision, rounding to the nearest), with the same factors.
-class FpuDigits {
- public:
-  FpuDigits() {
-    for (int g = 0; g < 3; ++g) {
-      for (int d = 1; d <= 7; ++d) {
-        int n = d << (3 * g);
-        up_[g][d] = ToLong(NearestPowerOfTen(n));
-        down_[g][d] = ToLong(NearestPowerOfTen(-n));
-      }
-    }
-    tenth_ = ToLong(NearestPowerOfTen(-1));
-  }
-
-  DoubleDigits operator()(double v) const {
-    long double a = std::fabs(static_cast<long double>(v));
-    int binary = 0;
-    long double fraction = std::frexp(a, &binary);
-    auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    std::int64_t b = binary + 16382;
-    std::int64_t t = static_cast<std::int64_t>(m >> 56);
-    std::int64_t numerator = 19728 * b + 77 * (b / 256) + 154 * t - 323162868;
-    std::int64_t e =
-        (numerator - (((numerator % 65536) + 65536) % 65536)) / 65536;
-    volatile long double f = a;
-    std::int64_t magnitude = e < 0 ? -e : e;
-    for (int g = 0; magnitude != 0; ++g, magnitude >>= 3) {
-      int d = static_cast<int>(magnitude & 7);
-      if (d != 0) f = f * (e < 0 ? up_[g][d] : down_[g][d]);
-    }
-    if (f >= 1.0L - std::ldexp(922.0L, -64)) {
-      f = f * tenth_;
-      ++e;
-    }
-    // G = F + 922 * 2^-64 exactly, as a 128-bit fraction; then the digits
-    // one at a time.
-    int exponent = 0;
-    long double scaled = std::frexp(static_cast<long double>(f), &exponent);
-    auto mantissa = static_cast<std::uint64_t>(std::ldexp(scaled, 64));
-    // F = mantissa * 2^(exponent - 64); bits of the fraction in hi:lo.
-    int shift = 64 + exponent;  // 61 to 64
-    std::uint64_t hi = shift == 64 ? mantissa : mantissa >> (64 - shift);
-    std::uint64_t lo = shift == 64 ? 0 : mantissa << shift;
-    hi += 922;
-    std::uint64_t digits = 0;
-    for (int i = 0; i < 16; ++i) {
-      // (hi:lo) * 10: the carry out of hi is the next digit.
-      Uint128 low = Uint128{lo} * 10;
-      Uint128 high = Uint128{hi} * 10 + static_cast<std::uint64_t>(low >> 64);
-      lo = static_cast<std::uint64_t>(low);
-      hi = static_cast<std::uint64_t>(high);
-      digits = digits * 10 + static_cast<std::uint64_t>(high >> 64);
-    }
-    return DoubleDigits{digits, static_cast<int>(e)};
-  }
-
- private:
-  __extension__ typedef unsigned __int128 Uint128;
-
-  static long double ToLong(const Extended& x) {
-    return std::ldexp(static_cast<long double>(x.mantissa), x.exponent - 16446);
-  }
-
-  long double up_[3][8] = {};
-  long double down_[3][8] = {};
-  long double tenth_ = 0;
+// The sixteen digits from first principles, whatever the method: the C
+// library prints a double's exact value to as many digits as asked, so its
+// first sixteen significant digits rounded to the nearest are the digits.
+// Within a hair of halfway the method may round either way (its products
+// carry errors of a few units of 2^-64, and its bias lies a little below one
+// half of the last digit), so there either rounding is taken; the texts of
+// such values are pinned by the tables above and by the batch comparisons.
+struct ExactDigits {
+  DoubleDigits nearest;
+  DoubleDigits other;  // the other rounding within the hair, else nearest
 };
 
+ExactDigits FromExpansion(double v) {
+  char exact[64];
+  std::snprintf(exact, sizeof exact, "%.30e", std::fabs(v));
+  // exact: d.ddd...e[+-]xx, with 31 significant digits.
+  std::uint64_t down = static_cast<std::uint64_t>(exact[0] - '0');
+  for (int k = 2; k <= 16; ++k) {
+    down = down * 10 + static_cast<std::uint64_t>(exact[k] - '0');
+  }
+  int rest = 0;  // the next four digits: ten thousandths of the last one
+  for (int k = 17; k <= 20; ++k) rest = rest * 10 + (exact[k] - '0');
+  const int exponent = std::atoi(std::strchr(exact, 'e') + 1) + 1;
+  const DoubleDigits lower{down, exponent};
+  const DoubleDigits upper = down + 1 == 10000000000000000u
+                                 ? DoubleDigits{1000000000000000u, exponent + 1}
+                                 : DoubleDigits{down + 1, exponent};
+  if (rest < 4950) return {lower, lower};
+  if (rest >= 5050) return {upper, upper};
+  return {lower, upper};
+}
+
+::testing::AssertionResult AgreesWithTheExpansion(double v) {
+  const DoubleDigits d = SixteenDigits(v);
+  const ExactDigits exact = FromExpansion(v);
+  if (d == exact.nearest || d == exact.other) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << v << ": " << d.digits << "e" << d.exponent << ", expected "
+         << exact.nearest.digits << "e" << exact.nearest.exponent;
+}
+
 TEST(SixteenDigitsFpuCrossCheck, RandomDoublesOfEveryMagnitude) {
-  FpuDigits fpu;
   std::mt19937_64 random(20240501);
   int checked = 0;
   while (checked < 1000000) {
@@ -338,22 +307,18 @@ TEST(SixteenDigitsFpuCrossCheck, RandomDoublesOfEveryMagnitude) {
     if (((bits >> 52) & 0x7FF) == 0x7FF || (bits << 1) == 0) continue;
     double v = 0;
     std::memcpy(&v, &bits, sizeof v);
-    ASSERT_EQ(SixteenDigits(v), fpu(v)) << v;
+    ASSERT_TRUE(AgreesWithTheExpansion(v));
     ++checked;
   }
 }
 
 TEST(SixteenDigitsFpuCrossCheck, EveryYearFigure) {
-  FpuDigits fpu;
   for (std::int64_t k = 1; k < 10000000; ++k) {
-    double v = static_cast<double>(k) / 1000.0;
-    DoubleDigits expected = fpu(v);
-    ASSERT_EQ(SixteenDigits(v), expected) << k;
-    ASSERT_EQ(SixteenDigits(-v), expected) << -k;
+    const double v = static_cast<double>(k) / 1000.0;
+    ASSERT_TRUE(AgreesWithTheExpansion(v)) << k;
+    ASSERT_EQ(SixteenDigits(-v), SixteenDigits(v)) << -k;
   }
 }
-
-#endif
 
 }  // namespace
 }  // namespace kalendrix

@@ -155,6 +155,20 @@ TEST_F(PrintTest, WideFiguresPushTheLastWordWholeToTheNextRow) {
   EXPECT_EQ(Row(13), From(1, "Hours"));
 }
 
+TEST_F(PrintTest, TextLongerThanTheLineBufferWrapsOnTheScreen) {
+  const std::string text(300, 'z');
+  CursorAt(30);
+  printer.Print({{text, Adjoin}, {"y", NextZone}});
+  EXPECT_EQ(Row(12), From(1, ""));
+  for (int row = 13; row <= 15; ++row)
+    EXPECT_EQ(Row(row), std::string(80, 'z'));
+  EXPECT_EQ(Row(16), From(1, std::string(60, 'z') + "y"));
+  // The column is the screen's, 62 after the "y": the next zone does not
+  // lie whole on the row, so the line ends.
+  EXPECT_EQ(screen.cursor_row(), 17);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
 // With standard output redirected: bytes and a column count.
 class PrintRedirected : public ::testing::Test {
  protected:
@@ -187,6 +201,19 @@ TEST_F(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
   // The screen is untouched.
   EXPECT_EQ(platform.GetCell(0, 0).character, ' ');
   EXPECT_EQ(platform.GetCell(0, 0).attribute, 0x07);
+}
+
+TEST_F(PrintRedirected, AListLongerThanTheLineBufferKeepsItsZones) {
+  // Five items of ten a line: the sixth would need a zone past column 80.
+  std::vector<PrintItem> items(30, PrintItem("abcdefghij", NextZone));
+  printer.Print(items);
+  std::string line;
+  for (int i = 0; i < 4; ++i) line += "abcdefghij    ";
+  line += "abcdefghij\r\n";
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += line;
+  EXPECT_EQ(platform.stdout_bytes(), expected);
+  EXPECT_EQ(printer.column(), 1);
 }
 
 TEST_F(PrintRedirected, TextsLongerThanAnyBufferGoOutWholeAndInOrder) {

@@ -1,18 +1,25 @@
 #!/bin/sh
 # The batch benchmark: kalendrix against a minimal C program doing the same
 # parse, day count and write, both with standard input from a file and
-# standard output to /dev/null, run in turns in the same session.
+# standard output to /dev/null, run in turns in the same session: each
+# round runs every program once, and the median of each program's times
+# counts, since the machine may be shared and noisy.
 #
 # Usage: bench/batch/run.sh [N]
 #   N            computations per run (default 1000000)
 # Environment:
 #   BUILD_DIR    where kalendrix, the reference and the inputs are built
 #                (default: build-bench-batch in the repository)
-#   REPEAT       timed runs of each program; the fastest counts (default 3)
+#   REPEAT       rounds (default 3)
+#   YARDSTICK    a C source of another program of the same batch job, timed
+#                in the same rounds; when a gen_pairs.py lies beside it, all
+#                three programs run on its input of N computations instead
+#   KALENDRIX    a kalendrix binary to time instead of building one
 #   STRICT=1     exit with status 2 when a target is missed
 #
-# Targets: kalendrix within 2x the computations per second of the C
-# program, and a peak resident set of kalendrix under 4 MiB.
+# Targets: kalendrix within 2x the time of the C program (of the yardstick
+# when one is given), and a peak resident set of kalendrix under 4 MiB.
+# Needs sh, cmake, a C compiler, python3 and /usr/bin/time.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,14 +36,29 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 
-echo "== building kalendrix (Release) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=OFF >/dev/null
-cmake --build "$build" --target kalendrix -j"$(nproc 2>/dev/null || echo 4)" \
-  >/dev/null
-kalendrix=$build/kalendrix
+if [ -n "${KALENDRIX:-}" ]; then
+  kalendrix=$KALENDRIX
+  mkdir -p "$build"
+else
+  echo "== building kalendrix (Release) in $build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=OFF >/dev/null
+  cmake --build "$build" --target kalendrix \
+    -j"$(nproc 2>/dev/null || echo 4)" >/dev/null
+  kalendrix=$build/kalendrix
+fi
 reference=$build/batch_reference
 ${CC:-cc} -O2 -o "$reference" "$here/reference.c"
+
+yardstick=
+if [ -n "${YARDSTICK:-}" ]; then
+  if [ ! -f "$YARDSTICK" ]; then
+    echo "$0: YARDSTICK=$YARDSTICK is not a file" >&2
+    exit 1
+  fi
+  yardstick=$build/batch_yardstick
+  ${CC:-cc} -O2 -o "$yardstick" "$YARDSTICK"
+fi
 
 # The inputs are kept between runs; they change only with N.
 input=$build/batch-input-$count.txt
@@ -48,8 +70,17 @@ sample=$build/batch-input-1000.txt
 if [ ! -s "$sample" ] || [ "$here/make_input.py" -nt "$sample" ]; then
   python3 "$here/make_input.py" 1000 > "$sample"
 fi
+pairs=$(dirname "${YARDSTICK:-.}")/gen_pairs.py
+if [ -n "$yardstick" ] && [ -f "$pairs" ]; then
+  input=$build/pairs_$count.batch
+  if [ ! -s "$input" ] || [ "$pairs" -nt "$input" ]; then
+    echo "== making the yardstick's input of $count computations"
+    python3 "$pairs" --outdir "$build" "$count" >/dev/null
+  fi
+fi
+echo "== input: $input"
 
-# Both write about the same transcript; the bytes per computation show it.
+# They write about the same transcript; the bytes per computation show it.
 kal_bytes=$("$kalendrix" < "$sample" | wc -c)
 ref_bytes=$("$reference" < "$sample" | wc -c)
 echo "== output of 1000 computations: kalendrix $kal_bytes bytes," \
@@ -57,7 +88,8 @@ echo "== output of 1000 computations: kalendrix $kal_bytes bytes," \
 
 now_ns() { date +%s%N; }
 
-# Runs "$1" once on the input; sets elapsed_ns and peak_kib.
+# Runs "$1" once on the input and adds its time in nanoseconds to the file
+# "$2", its peak resident set in KiB to "$2.peak".
 timed_run() {
   mem=$build/batch-peak.txt
   start=$(now_ns)
@@ -68,44 +100,45 @@ timed_run() {
     echo "$0: $1 ended with status $status" >&2
     exit 1
   fi
-  elapsed_ns=$((end - start))
-  peak_kib=$(tail -n 1 "$mem")
+  echo $((end - start)) >> "$2"
+  tail -n 1 "$mem" >> "$2.peak"
 }
 
-echo "== timing $repeat runs of each, in turns"
-best_kal=0
-best_ref=0
-peak_kal=0
-peak_ref=0
+times=$build/batch-times
+rm -f "$times".*
+echo "== timing $repeat rounds, each program once a round, in turns"
 i=0
 while [ "$i" -lt "$repeat" ]; do
-  timed_run "$kalendrix"
-  if [ "$best_kal" -eq 0 ] || [ "$elapsed_ns" -lt "$best_kal" ]; then
-    best_kal=$elapsed_ns
-  fi
-  if [ "$peak_kib" -gt "$peak_kal" ]; then peak_kal=$peak_kib; fi
-  timed_run "$reference"
-  if [ "$best_ref" -eq 0 ] || [ "$elapsed_ns" -lt "$best_ref" ]; then
-    best_ref=$elapsed_ns
-  fi
-  if [ "$peak_kib" -gt "$peak_ref" ]; then peak_ref=$peak_kib; fi
+  timed_run "$kalendrix" "$times.kalendrix"
+  timed_run "$reference" "$times.reference"
+  if [ -n "$yardstick" ]; then timed_run "$yardstick" "$times.yardstick"; fi
   i=$((i + 1))
 done
 
-awk -v n="$count" -v k="$best_kal" -v r="$best_ref" \
-    -v km="$peak_kal" -v rm="$peak_ref" 'BEGIN {
-  kr = n / (k / 1e9); rr = n / (r / 1e9); ratio = k / r;
-  printf "%-10s %10.3f s %14.0f computations/s   peak %6d KiB\n",
-         "kalendrix", k / 1e9, kr, km;
-  printf "%-10s %10.3f s %14.0f computations/s   peak %6d KiB\n",
-         "reference", r / 1e9, rr, rm;
-  printf "ratio      %.2fx the time of the reference (target: 2x or less)\n",
-         ratio;
-  printf "peak       %.2f MiB (target: under 4 MiB)\n", km / 1024;
-  speed = ratio <= 2 ? "met" : "missed";
-  memory = km < 4096 ? "met" : "missed";
-  printf "speed target %s, memory target %s\n", speed, memory;
-  exit (speed == "met" && memory == "met") ? 0 : 3;
-}' || verdict=$?
+python3 - "$count" "$times" "$yardstick" <<'PY' || verdict=$?
+import statistics, sys
+count, times, yardstick = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+names = ["kalendrix", "reference"] + (["yardstick"] if yardstick else [])
+median, peak = {}, {}
+for name in names:
+    with open(f"{times}.{name}") as f:
+        median[name] = statistics.median(int(line) for line in f) / 1e9
+    with open(f"{times}.{name}.peak") as f:
+        peak[name] = max(int(line) for line in f)
+for name in names:
+    print(f"{name:<10} {median[name]:10.3f} s (median) "
+          f"{count / median[name]:14.0f} computations/s   "
+          f"peak {peak[name]:6d} KiB")
+for name in names[1:]:
+    print(f"ratio      {median['kalendrix'] / median[name]:.2f}x the time of "
+          f"the {name}")
+target = names[-1]
+ratio = median["kalendrix"] / median[target]
+speed = "met" if ratio <= 2 else "missed"
+memory = "met" if peak["kalendrix"] < 4096 else "missed"
+print(f"target     2x the {target}'s time or less: {speed}; "
+      f"peak {peak['kalendrix'] / 1024:.2f} MiB, under 4 MiB: {memory}")
+sys.exit(0 if speed == memory == "met" else 3)
+PY
 if [ "${verdict:-0}" -eq 3 ] && [ "${STRICT:-0}" = 1 ]; then exit 2; fi
 exit 0
