@@ -10,7 +10,7 @@
 namespace kalendrix {
 namespace {
 
-constexpr int kItems = 3;
+constexpr std::size_t kItems = 3;
 
 // Splits the text at commas into three items and converts each into
 // `values`; the first item that fails decides, and the items after it are
@@ -19,19 +19,17 @@ constexpr int kItems = 3;
 bool ConvertItems(std::string_view text, ErrorRaiser& errors,
                   std::array<std::int32_t, kItems>& values) {
   std::size_t position = 0;
-  for (int item = 0; item < kItems; ++item) {
-    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
-    values[static_cast<std::size_t>(item)] = converted.value;
-    position = converted.next;
-    // After the first and second item a comma, after the third the end.
-    const bool last = item == kItems - 1;
-    if (!last && position < text.size() && text[position] == ',') {
+  for (std::size_t item = 0; item < kItems; ++item) {
+    // A comma in front of the second and third item.
+    if (item > 0) {
+      if (position == text.size() || text[position] != ',') return false;
       ++position;
-    } else if (!last || position != text.size()) {
-      return false;
     }
+    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
+    values[item] = converted.value;
+    position = converted.next;
   }
-  return true;
+  return position == text.size();  // nothing after the third
 }
 
 // The same with the in-line error handler set for the items: gives the
