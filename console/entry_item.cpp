@@ -67,7 +67,9 @@ class Reader {
     while (IsBlank(Peek())) Advance();
   }
   // Takes the decimal digits from the position on, at most 18 of them, and
-  // gives their value, which is below 10^18.
+  // gives their value, which is below 10^18. A decimal number keeps at least
+  // its first 18 digits whole, zeros in front or not, so the rest of its
+  // scan goes on from these as if it had taken them itself.
   std::uint64_t TakeDigits() {
     const std::size_t stop = std::min(
         text_.size(), position_ + static_cast<std::size_t>(kKeptDigits));
@@ -301,8 +303,9 @@ std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
   return FinishDecimalNumber(reader, number, errors);
 }
 
-// The item behind the digits at its start, `digits` taken up to `reader`'s
-// position; `start` is the item's first position.
+// The rest of an item that is not digits alone: `digits` were taken from
+// its first position `start` up to `reader`'s, and the scan goes on from
+// there.
 ConvertedItem ReadItemRest(Reader reader, std::size_t start,
                            std::uint64_t digits, ErrorRaiser& errors) {
   std::int32_t value = 0;
