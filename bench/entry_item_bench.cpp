@@ -1,5 +1,6 @@
-// The cost of one item conversion, with the C library's strtol and strtod
-// over the same texts alongside for scale.
+// The cost of one item conversion, and of the three items of a date line,
+// with the C library's strtol and strtod over the same texts alongside for
+// scale.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +35,20 @@ std::vector<std::string> DateItems() {
     }
   }
   return texts;
+}
+
+// Whole date lines, "12,31,2026" and the like, whose items are converted as
+// the date entry converts them: each from the position behind the comma
+// that ends the one before.
+std::vector<std::string> DateLines() {
+  std::mt19937_64 random(5);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < kTexts; ++i) {
+    lines.push_back(std::to_string(1 + random() % 12) + "," +
+                    std::to_string(1 + random() % 31) + "," +
+                    std::to_string(1900 + random() % 200));
+  }
+  return lines;
 }
 
 // Items that take the whole decimal grammar: points, exponents, blanks.
@@ -82,6 +97,22 @@ void BM_ConvertInt32Item(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConvertInt32Item)->ArgName("decimal")->Arg(0)->Arg(1);
+
+void BM_ConvertDateLine(benchmark::State& state) {
+  static const std::vector<std::string> lines = DateLines();
+  NoErrors errors;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ % kTexts];
+    const ConvertedItem month = ConvertInt32Item(line, 0, errors);
+    const ConvertedItem day = ConvertInt32Item(line, month.next + 1, errors);
+    const ConvertedItem year = ConvertInt32Item(line, day.next + 1, errors);
+    benchmark::DoNotOptimize(month);
+    benchmark::DoNotOptimize(day);
+    benchmark::DoNotOptimize(year);
+  }
+}
+BENCHMARK(BM_ConvertDateLine);
 
 void BM_Strtol(benchmark::State& state) {
   const std::vector<std::string>& texts = Texts(0);

@@ -10,34 +10,43 @@
 namespace kalendrix {
 namespace {
 
-constexpr int kItems = 3;
+constexpr std::size_t kItems = 3;
 
 // Splits the text at commas into three items and converts each into
 // `values`; the first item that fails decides, and the items after it are
-// not looked at. Gives the error that refused the line (0 for a line that
-// does not split into three items), or nothing.
+// not looked at. Gives false for a line that does not split into three
+// items; an item's error is raised through `errors`.
+bool ConvertItems(std::string_view text, ErrorRaiser& errors,
+                  std::array<std::int32_t, kItems>& values) {
+  std::size_t position = 0;
+  for (std::size_t item = 0; item < kItems; ++item) {
+    // A comma in front of the second and third item.
+    if (item > 0) {
+      if (position == text.size() || text[position] != ',') return false;
+      ++position;
+    }
+    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
+    values[item] = converted.value;
+    position = converted.next;
+  }
+  return position == text.size();  // nothing after the third
+}
+
+// The same with the in-line error handler set for the items: gives the
+// error that refused the line (0 for a line that does not split into three
+// items), or nothing.
 std::optional<MessageCode> ConvertLine(
     std::string_view text, RunFrame& frame,
     std::array<std::int32_t, kItems>& values) {
-  std::size_t position = 0;
-  for (int item = 0; item < kItems; ++item) {
-    frame.SetInlineErrorHandler(true);
-    try {
-      const ConvertedItem converted = ConvertInt32Item(text, position, frame);
-      frame.SetInlineErrorHandler(false);
-      values[static_cast<std::size_t>(item)] = converted.value;
-      position = converted.next;
-    } catch (const InlineError& error) {
-      return error.code;
-    }
-    // After the first and second item a comma, after the third the end.
-    const bool last = item == kItems - 1;
-    if (!last && position < text.size() && text[position] == ',') {
-      ++position;
-    } else if (!last || position != text.size()) {
-      return 0;
-    }
+  frame.SetInlineErrorHandler(true);
+  bool split = false;
+  try {
+    split = ConvertItems(text, frame, values);
+  } catch (const InlineError& error) {
+    return error.code;  // the handler is off again once it has caught one
   }
+  frame.SetInlineErrorHandler(false);
+  if (!split) return 0;
   return std::nullopt;
 }
 

@@ -1,19 +1,19 @@
 #include "console/entry_item.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "numeric/extended.hpp"
 
 namespace kalendrix {
 namespace {
 
-// Significant decimal digits kept for a floating-point item; later ones are
-// dropped (not rounded) but still count for the magnitude.
+// A floating-point item keeps its first 18 significant digits; later ones
+// are dropped (not rounded) but still count for the magnitude. A significand
+// below this bound has fewer than 18 digits and takes one more.
 constexpr int kKeptDigits = 18;
+constexpr std::uint64_t kKeptBound = 100'000'000'000'000'000;
 
 // Beyond these powers of ten every nonzero significand of at most 18 digits
 // is above the largest double (1 * 10^512) or below half the smallest
@@ -65,6 +65,24 @@ class Reader {
   }
   void SkipBlanks() {
     while (IsBlank(Peek())) Advance();
+  }
+  // Takes the decimal digits from the position on, at most 18 of them, and
+  // gives their value, which is below 10^18. A decimal number keeps at least
+  // its first 18 digits whole, zeros in front or not, so the rest of its
+  // scan goes on from these as if it had taken them itself.
+  std::uint64_t TakeDigits() {
+    const std::size_t stop = std::min(
+        text_.size(), position_ + static_cast<std::size_t>(kKeptDigits));
+    std::uint64_t value = 0;
+    std::size_t p = position_;
+    for (; p < stop; ++p) {
+      const std::uint64_t digit =
+          static_cast<unsigned char>(text_[p]) - std::uint64_t{'0'};
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    position_ = p;
+    return value;
   }
   std::size_t position() const { return position_; }
 
@@ -147,21 +165,15 @@ struct DecimalNumber {
   bool has_exponent_letter = false;
   bool has_digits = false;  // any digit in front of the exponent part
   std::uint64_t significand = 0;
-  int significand_digits = 0;
   std::int64_t scale = 0;  // value = significand * 10^(scale + exponent)
   std::int64_t exponent = 0;
 };
 
-// Blanks are ignored anywhere inside a decimal number; the scan stops on
-// the first other character that does not continue it, after the blanks
-// that precede it.
-DecimalNumber ScanDecimalNumber(Reader& reader) {
-  DecimalNumber number;
-  reader.SkipBlanks();
-  if (reader.Peek() == '+' || reader.Peek() == '-') {
-    number.negative = reader.Peek() == '-';
-    reader.Advance();
-  }
+// The rest of a decimal number behind the digits in front of any blank or
+// point, which Reader::TakeDigits took. Blanks are ignored anywhere inside
+// it; the scan stops on the first other character that does not continue
+// it, after the blanks that precede it.
+void ScanDecimalRest(Reader& reader, DecimalNumber& number) {
   for (;; reader.Advance()) {
     reader.SkipBlanks();
     const unsigned char c = reader.Peek();
@@ -177,9 +189,8 @@ DecimalNumber ScanDecimalNumber(Reader& reader) {
       // Leading zeros: not significant, but behind the point they move the
       // first significant digit down.
       if (number.has_point) number.scale = SaturatingAdd(number.scale, -1);
-    } else if (number.significand_digits < kKeptDigits) {
+    } else if (number.significand < kKeptBound) {
       number.significand = number.significand * 10 + static_cast<unsigned>(d);
-      ++number.significand_digits;
       if (number.has_point) number.scale = SaturatingAdd(number.scale, -1);
     } else if (!number.has_point) {
       number.scale = SaturatingAdd(number.scale, 1);
@@ -187,7 +198,7 @@ DecimalNumber ScanDecimalNumber(Reader& reader) {
   }
 
   const unsigned char letter = ToUpper(reader.Peek());
-  if (letter != 'E' && letter != 'D') return number;
+  if (letter != 'E' && letter != 'D') return;
   number.has_exponent_letter = true;
   reader.Advance();
   reader.SkipBlanks();
@@ -205,7 +216,6 @@ DecimalNumber ScanDecimalNumber(Reader& reader) {
                           : number.exponent * 10 + d;
   }
   if (exponent_negative) number.exponent = -number.exponent;
-  return number;
 }
 
 // Rounds to the nearest integer, an exact half to the even one; raises
@@ -241,15 +251,17 @@ std::int32_t FloatingValue(const DecimalNumber& number, ErrorRaiser& errors) {
   return RoundToInt32(value, errors);
 }
 
-std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
-  const DecimalNumber number = ScanDecimalNumber(reader);
-  const bool integer_literal =
-      number.has_digits && !number.has_point && !number.has_exponent_letter;
+// The rest of a decimal number behind the digits that Reader::TakeDigits
+// took, and its type suffix; gives its value.
+std::int32_t FinishDecimalNumber(Reader& reader, DecimalNumber& number,
+                                 ErrorRaiser& errors) {
+  ScanDecimalRest(reader, number);
   // An integer literal in the 32-bit range has at most ten significant
   // digits, so the kept digits are then its whole magnitude.
   const std::uint64_t limit = number.negative ? 0x80000000u : 0x7FFFFFFFu;
-  const bool exact_int32 =
-      integer_literal && number.scale == 0 && number.significand <= limit;
+  const bool exact_int32 = number.has_digits && !number.has_point &&
+                           !number.has_exponent_letter && number.scale == 0 &&
+                           number.significand <= limit;
   const std::int64_t literal =
       number.negative ? -static_cast<std::int64_t>(number.significand)
                       : static_cast<std::int64_t>(number.significand);
@@ -278,75 +290,55 @@ std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
                      : FloatingValue(number, errors);
 }
 
-// The usual item, up to nine digits and nothing that could continue it:
-// its value is the digits' own, so the general reading is not needed.
-// Gives false for anything else.
-bool ConvertPlainDigitsOneByOne(std::string_view text, std::size_t position,
-                                ConvertedItem& item) {
-  constexpr std::size_t kMostDigits = 9;  // always within 32 bits
-  std::int32_t value = 0;
-  std::size_t end = position;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-    if (end - position == kMostDigits) return false;
-    value = value * 10 + (text[end] - '0');
-    ++end;
+// A decimal number from its sign on.
+std::int32_t ReadDecimalNumber(Reader& reader, ErrorRaiser& errors) {
+  DecimalNumber number;
+  if (reader.Peek() == '+' || reader.Peek() == '-') {
+    number.negative = reader.Peek() == '-';
+    reader.Advance();
   }
-  if (end == position) return false;
-  if (end < text.size() && text[end] != ',') return false;
-  item = {value, end};
-  return true;
+  const std::size_t start = reader.position();
+  number.significand = reader.TakeDigits();
+  number.has_digits = reader.position() != start;
+  return FinishDecimalNumber(reader, number, errors);
 }
 
-// The same for up to seven digits in a text of eight bytes or more, in one
-// word and without a branch on the number of digits, as the items of a
-// date vary in length: the eight bytes from the item on, or the text's
-// last eight shifted down so that the item's bytes come first and zeros
-// follow the text's end.
-bool ConvertPlainDigits(std::string_view text, std::size_t position,
-                        ConvertedItem& item) {
-  constexpr std::size_t kWord = 8;
-  if (text.size() < kWord || position >= text.size()) {
-    return ConvertPlainDigitsOneByOne(text, position, item);
+// The rest of an item that is not digits alone: `digits` were taken from
+// its first position `start` up to `reader`'s, and the scan goes on from
+// there.
+ConvertedItem ReadItemRest(Reader reader, std::size_t start,
+                           std::uint64_t digits, ErrorRaiser& errors) {
+  std::int32_t value = 0;
+  if (reader.position() != start) {
+    DecimalNumber number;
+    number.significand = digits;
+    number.has_digits = true;
+    value = FinishDecimalNumber(reader, number, errors);
+  } else {
+    // No digit first: the item may begin with blanks, a sign or a radix
+    // prefix.
+    reader.SkipBlanks();
+    value = reader.Peek() == '&' ? ReadRadixNumber(reader, errors)
+                                 : ReadDecimalNumber(reader, errors);
   }
-  const std::size_t start = std::min(position, text.size() - kWord);
-  std::uint64_t bytes = 0;
-  std::memcpy(&bytes, text.data() + start, kWord);
-  bytes >>= 8 * (position - start);
-  // A digit byte becomes its value; every other byte is 10 or more, and
-  // adding 118 sets its top bit (a carry out of it reaches only the bytes
-  // after it).
-  const std::uint64_t values = bytes ^ 0x3030303030303030;
-  const std::uint64_t non_digits =
-      ((values + 0x7676767676767676) | values) & 0x8080808080808080;
-  if (non_digits == 0) return ConvertPlainDigitsOneByOne(text, position, item);
-  const int count = std::countr_zero(non_digits) / 8;
-  if (count == 0) return false;
-  const std::size_t end = position + static_cast<std::size_t>(count);
-  if (end < text.size() && text[end] != ',') return false;
-  // The digits moved to the top of the word, then joined in pairs, fours
-  // and eights, the first digit the highest.
-  std::uint64_t v = values << (8 * (kWord - static_cast<std::size_t>(count)));
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-  item = {static_cast<std::int32_t>(v), end};
-  return true;
+  reader.SkipBlanks();
+  return {value, reader.position()};
 }
 
 }  // namespace
 
 ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
                                ErrorRaiser& errors) {
-  if (ConvertedItem item; ConvertPlainDigits(text, position, item)) {
-    return item;
-  }
   Reader reader(text, position);
-  reader.SkipBlanks();
-  const std::int32_t value = reader.Peek() == '&'
-                                 ? ReadRadixNumber(reader, errors)
-                                 : ReadDecimalNumber(reader, errors);
-  reader.SkipBlanks();
-  return {value, reader.position()};
+  const std::size_t start = reader.position();
+  const std::uint64_t digits = reader.TakeDigits();
+  // Most items are digits alone, right up to a comma or the text's end:
+  // nothing follows them that could change their value.
+  const unsigned char next = reader.Peek();
+  if ((next == ',' || next == 0) && digits <= 0x7FFFFFFFu) {
+    return {static_cast<std::int32_t>(digits), reader.position()};
+  }
+  return ReadItemRest(reader, start, digits, errors);
 }
 
 }  // namespace kalendrix

@@ -151,13 +151,13 @@ std::string_view LineEditor::EditEntryLine() {
   buffer_.Clear();
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
+  Platform& platform = frame_.platform();
+  if (silent_ && TakeWholeLine(platform)) return buffer_.Text();
   // A prompt that filled its row leaves the cursor behind the last column:
   // the text begins on the next row.
   KeepCursorOnText();
 
-  Platform& platform = frame_.platform();
   if (frame_.input_redirected()) {
-    if (silent_ && TakeWholeLine(platform)) return buffer_.Text();
     for (;;) {
       if (silent_) TakeCharacters(platform);
       if (!silent_) screen_.ShowCursor(buffer_.insert_mode);
@@ -318,38 +318,40 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
   return false;
 }
 
+bool LineEditor::IsPlainCharacter(std::uint8_t byte) {
+  // 254 is refused; every other byte from 32 on is a character.
+  return byte != 254 &&
+         (byte >= 32 || ByteCommand(byte) == Command::kCharacter);
+}
+
 std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
   std::size_t run = 0;
-  // Eight bytes at a time while none of them is below 32 or is 254: each
-  // is a character then. The tests flag a word that has such a byte
-  // anywhere in it.
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kTops = 0x8080808080808080;
-  for (; run + 8 <= bytes.size(); run += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + run, sizeof word);
-    const std::uint64_t below_32 = (word - 32 * kOnes) & ~word & kTops;
-    const std::uint64_t at_254 = word ^ (254 * kOnes);
-    if ((below_32 | ((at_254 - kOnes) & ~at_254 & kTops)) != 0) break;
-  }
-  for (; run < bytes.size(); ++run) {
-    const std::uint8_t byte = bytes[run];
-    const bool character =
-        byte >= 32 ? byte != 254 : ByteCommand(byte) == Command::kCharacter;
-    if (!character) break;
-  }
+  while (run < bytes.size() && IsPlainCharacter(bytes[run])) ++run;
   return run;
 }
 
 bool LineEditor::TakeWholeLine(Platform& platform) {
   const std::span<const std::uint8_t> unread = platform.UnreadStdin();
-  const std::size_t run = PlainRun(unread);
-  if (run >= unread.size() || ByteCommand(unread[run]) != Command::kEnter ||
-      run > static_cast<std::size_t>(EntryBuffer::kMaxLength)) {
+  // A line longer than the text can hold is not taken whole, so the bytes
+  // are looked at only up to the first one past that length. Each is copied
+  // into the text as it is looked at; for a line not taken, the empty text
+  // is closed again.
+  const std::size_t most = std::min(
+      unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
+  std::size_t length = 0;
+  for (; length < most && IsPlainCharacter(unread[length]); ++length) {
+    buffer_.text[length] = unread[length];
+  }
+  if (length == most || ByteCommand(unread[length]) != Command::kEnter) {
+    buffer_.text[0] = 0;
     return false;
   }
-  Place(unread.data(), static_cast<int>(run));
-  platform.SkipStdin(run + 1);
+  // The text was empty and in overwrite mode, with nothing shown: the
+  // characters are the text now, and the edit position is behind them.
+  buffer_.length = static_cast<int>(length);
+  buffer_.text[length] = 0;
+  buffer_.edit_position = buffer_.length;
+  platform.SkipStdin(length + 1);
   return true;
 }
 

@@ -91,10 +91,13 @@ class LineEditor {
   // AddPending would take them one by one.
   void TakeCharacters(Platform& platform);
   // The same at the start of a line, for a line read ahead whole: its
-  // plain characters, no more than the text holds, and Enter. They are
-  // placed as one step, as their groups would be one after another, and
-  // true is given; false, with nothing taken, for any other input.
+  // plain characters, no more than the text holds, and Enter. They become
+  // the text in one pass over them, as their groups would one after
+  // another, and true is given; false, with nothing taken, for any other
+  // input.
   bool TakeWholeLine(Platform& platform);
+  // A byte of redirected input that is placed as a character.
+  static bool IsPlainCharacter(std::uint8_t byte);
   // The number of plain characters at the front of `bytes`.
   static std::size_t PlainRun(std::span<const std::uint8_t> bytes);
   void AddPending(std::uint8_t character);

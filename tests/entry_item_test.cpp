@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,7 @@ TEST(ConvertInt32ItemTest, GrammarValuesAndErrors) {
       // 2.5 and the next double up have their midpoint at
       // 2.50000000000000022204...: the nineteenth digit is not looked at.
       Gives("2.500000000000000223", 2, 20), Gives("2.50000000000000023", 3, 19),
+      Gives("2500000000000000223E-18", 2, 23),  // the same without a point
       Gives("1" + zeros400 + "E-400", 1, 406),
       Gives("0." + zeros400 + "1E401", 1, 407),
       Gives("0000000000000000000000000012%", 12, 29),
@@ -144,14 +147,30 @@ TEST(ConvertInt32ItemTest, GrammarValuesAndErrors) {
   }
 }
 
-// A blank in front of an item changes nothing but its position, and takes
-// the item off the short path of plain digits; both readings must agree.
+// Most items end at a comma or the text's end right behind their digits,
+// and the scan leaves early there. A blank behind the first digit changes
+// nothing but the position and takes the rest of the item through the whole
+// grammar instead: both readings must agree, with any sign or blanks in
+// front, at the 32-bit limits and beyond the 18 digits kept.
 TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
-  static constexpr std::string_view kFollowers = ",. %&!#eEdD5x";
+  using namespace std::string_view_literals;
+  static constexpr std::string_view kFollowers = ",. %&!#eEdD5x\0"sv;
+  static constexpr std::string_view kFronts[] = {"",  "",  "",   " ",
+                                                 "-", "+", "- ", "  -"};
+  static constexpr std::string_view kLimits[] = {"2147483647", "2147483648",
+                                                 "4294967295", "0"};
   std::mt19937_64 random(20261223);
   for (int round = 0; round < 100000; ++round) {
-    std::string text(1 + random() % 11, '0');
-    for (char& c : text) c = static_cast<char>('0' + random() % 10);
+    std::string digits;
+    if (random() % 8 == 0) {
+      digits = kLimits[random() % std::size(kLimits)];
+    } else {
+      digits.resize(1 + random() % (random() % 4 == 0 ? 22 : 11));
+      for (char& c : digits) c = static_cast<char>('0' + random() % 10);
+    }
+    std::string text = std::string(kFronts[random() % std::size(kFronts)]);
+    const std::size_t first_digit = text.size();
+    text += digits;
     if (random() % 2 == 0) text += kFollowers[random() % kFollowers.size()];
     if (random() % 2 == 0) text += "12";
     // Items after others too, as the day and the year stand in a line.
@@ -159,7 +178,9 @@ TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
     for (char& c : before) {
       if (random() % 3 != 0) c = static_cast<char>('0' + random() % 10);
     }
-    Outcome general = Convert(before + " " + text, before.size());
+    std::string spaced = text;
+    spaced.insert(first_digit + 1, " ");
+    Outcome general = Convert(before + spaced, before.size());
     if (general.error == 0) --general.next;
     ASSERT_EQ(Convert(before + text, before.size()), general)
         << before << "|" << text;

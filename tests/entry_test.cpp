@@ -132,6 +132,18 @@ TEST(ReadEntry, AskedAgainUntilAccepted) {
   EXPECT_EQ(rig.platform.RowText(19), From(1, "? 1,31,2000"));
 }
 
+// The in-line handler is set only while the items are converted: after a
+// line that does not split, one whose item fails and one accepted, a later
+// error goes to the report again.
+TEST(ReadEntry, InlineHandlerOffAfterEachLine) {
+  for (const std::string line : {"1/31", "40000%,1,1", "1,31,2000"}) {
+    EntryRig rig;
+    rig.platform.TypeTextLater(line + "\r");
+    rig.Read();
+    EXPECT_FALSE(rig.frame.inline_error_handler()) << line;
+  }
+}
+
 TEST(ReadEntry, RefusalsAtTheBottomRowScrollTheViewport) {
   EntryRig rig;
   rig.screen.PlaceCursor(24, 1);

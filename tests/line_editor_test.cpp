@@ -726,14 +726,15 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
   EXPECT_EQ(rig.platform.stdout_bytes(), "\a\a");
 }
 
-// A byte that is no plain character at every place of a line, as runs of
-// characters are taken in words: the text and the bells are those of the
-// shown line.
+// A byte that is no plain character at every place of a line, which ends
+// the run of characters taken at once, and control codes that are plain
+// characters behind it: the text and the bells are those of the shown line.
 TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
   for (const char special : {'\xFE', '\0', '\a', '\b', '\x1B', '\x1F', '\r'}) {
     for (std::size_t place = 0; place < 20; ++place) {
-      const std::string line = std::string(place, 'a') + special + "\x7F\xFF" +
-                               std::string(9, 'b') + "\r";
+      const std::string line = std::string(place, 'a') + special +
+                               "\x7F\xFF\x01\x04\x1A" + std::string(9, 'b') +
+                               "\r";
       Rig shown(true, false);
       shown.platform.SetStdin(line);
       Rig silent(true, true);
@@ -748,15 +749,18 @@ TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
 }
 
 // Whole lines of plain characters at the text's limit and just past it,
-// and an empty one, each followed by the next line.
+// an empty one and one of the control codes and high bytes that are plain
+// characters, each followed by the next line.
 TEST(LineEditorTest, WholeLinesWithNothingShown) {
   Rig rig(true, true);
+  const std::string codes = "\x01\x04\x0F\x10\x11\x13\x16\x1A\x7F\xFD\xFF";
   rig.platform.SetStdin(std::string(255, 'a') + "\r" + std::string(256, 'b') +
-                        "\r\r" + "1,2,3\r");
+                        "\r\r" + codes + "\r" + "1,2,3\r");
   EXPECT_EQ(rig.editor.EditEntryLine(), std::string(255, 'a'));
   // The sixteenth group of 16 would pass the limit and is refused.
   EXPECT_EQ(rig.editor.EditEntryLine(), std::string(240, 'b'));
   EXPECT_EQ(rig.editor.EditEntryLine(), "");
+  EXPECT_EQ(rig.editor.EditEntryLine(), codes);
   EXPECT_EQ(rig.editor.EditEntryLine(), "1,2,3");
   EXPECT_EQ(rig.platform.stdout_bytes(), "\a");
 }
