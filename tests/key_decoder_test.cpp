@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex_bytes.hpp"
+
 namespace kalendrix {
 
 // Failures show keystrokes the PC way, scan/char in hex.
@@ -25,17 +27,6 @@ using namespace std::string_view_literals;
 // Written scan code first, as the PC tables show keystrokes.
 constexpr Keystroke K(std::uint8_t scan, std::uint8_t character) {
   return Keystroke{character, scan};
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  for (unsigned char b : bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
 }
 
 Keys TakeAll(KeyDecoder& decoder) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/hex_bytes.hpp"
+
 namespace kalendrix {
 
 void PrintTo(const KeyEvent& event, std::ostream* out) {
@@ -21,17 +23,6 @@ namespace {
 
 using namespace std::string_view_literals;
 using Status = ParsedKey::Status;
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  for (unsigned char b : bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
 
 constexpr KeyEvent Named(Key key, unsigned mods = 0) {
   return KeyEvent::Named(key, mods);
