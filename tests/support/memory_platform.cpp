@@ -42,7 +42,8 @@ void MemoryPlatform::StdoutBlockFull(std::string_view bytes) {
     return;
   }
   SetStdoutBlock(stdout_block_.data(), stdout_block_.data() + kStdoutBlock);
-  WriteStdout(bytes);
+  // Empty bytes ask for room alone, and may come without any data pointer.
+  if (!bytes.empty()) WriteStdout(bytes);
 }
 
 std::string MemoryPlatform::RowText(int row) const {
