@@ -5,6 +5,22 @@
 #include <stdexcept>
 
 namespace kalendrix {
+namespace {
+
+// Sets `count` cells from `to` to `blank`: the first one, then the blanked
+// part doubled by copies until it is whole. Under AddressSanitizer a loop
+// pays a check for every cell, a copy one for the whole range.
+void Blank(Cell* to, std::size_t count, Cell blank) {
+  if (count == 0) return;
+  to[0] = blank;
+  for (std::size_t done = 1; done < count;) {
+    const std::size_t step = std::min(done, count - done);
+    std::memcpy(to + done, to, step * sizeof(Cell));
+    done += step;
+  }
+}
+
+}  // namespace
 
 MemoryPlatform::MemoryPlatform(int width, int height)
     : width_(width),
@@ -108,8 +124,7 @@ void MemoryPlatform::ScrollUp(int top, int left, int bottom, int right,
         static_cast<std::size_t>(height - lines) * columns;
     std::memmove(first, first + static_cast<std::size_t>(lines) * columns,
                  moved * sizeof(Cell));
-    std::fill_n(first + moved, static_cast<std::size_t>(lines) * columns,
-                blank);
+    Blank(first + moved, static_cast<std::size_t>(lines) * columns, blank);
     return;
   }
   for (int row = top; row <= bottom; ++row) {
@@ -117,7 +132,7 @@ void MemoryPlatform::ScrollUp(int top, int left, int bottom, int right,
     if (row + lines <= bottom) {
       std::memmove(to, CellAt(row + lines, left), columns * sizeof(Cell));
     } else {
-      std::fill_n(to, columns, blank);
+      Blank(to, columns, blank);
     }
   }
 }
