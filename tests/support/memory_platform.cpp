@@ -108,6 +108,7 @@ void MemoryPlatform::PutCell(int row, int column, Cell cell) {
 
 // Whole rows at a time: the program clears and scrolls the screen on every
 // run, and the fuzz targets paid most of their time for a call per cell.
+// A row never overlaps another, so its copy is a memcpy.
 void MemoryPlatform::ScrollUp(int top, int left, int bottom, int right,
                               int lines, std::uint8_t attribute) {
   const int height = bottom - top + 1;
@@ -118,19 +119,25 @@ void MemoryPlatform::ScrollUp(int top, int left, int bottom, int right,
   const Cell blank{' ', attribute};
   const auto columns = static_cast<std::size_t>(right - left + 1);
   if (columns == static_cast<std::size_t>(width_)) {
-    // Rows of the full width lie one after another: one move, one fill.
+    // Rows of the full width lie one after another. They move by copies
+    // of at most `lines` rows, which never overlap their source: the
+    // AddressSanitizer's memmove goes byte by byte, its memcpy does not.
     Cell* const first = CellAt(top, 0);
+    const std::size_t shift = static_cast<std::size_t>(lines) * columns;
     const std::size_t moved =
         static_cast<std::size_t>(height - lines) * columns;
-    std::memmove(first, first + static_cast<std::size_t>(lines) * columns,
-                 moved * sizeof(Cell));
+    for (std::size_t done = 0; done < moved;) {
+      const std::size_t step = std::min(shift, moved - done);
+      std::memcpy(first + done, first + done + shift, step * sizeof(Cell));
+      done += step;
+    }
     Blank(first + moved, static_cast<std::size_t>(lines) * columns, blank);
     return;
   }
   for (int row = top; row <= bottom; ++row) {
     Cell* const to = CellAt(row, left);
     if (row + lines <= bottom) {
-      std::memmove(to, CellAt(row + lines, left), columns * sizeof(Cell));
+      std::memcpy(to, CellAt(row + lines, left), columns * sizeof(Cell));
     } else {
       Blank(to, columns, blank);
     }
