@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -74,11 +74,17 @@ class Rhythm {
   std::abort();
 }
 
-std::string From(int column, std::string_view text) {
-  std::string row(static_cast<std::size_t>(column - 1), ' ');
-  row += text;
-  return row;
-}
+// The rows of the title block: blanks up to column 15, the text from there.
+constexpr std::size_t kTitleColumn = 15;
+struct TitleRow {
+  int row;
+  std::string_view text;
+};
+constexpr TitleRow kTitleRows[] = {
+    {3, "      ***   KALENDRIX   ***"},
+    {5, "                  by Tessivar"},
+    {8, "Enter Starting and Ending Dates as ( Month, Day, Year ) ..."},
+};
 
 // The title block is drawn before the first key is read and lies above the
 // viewport, so no key of the dialogue may change it. Only the end of the
@@ -88,7 +94,7 @@ std::string From(int column, std::string_view text) {
 // type-ahead away or pauses first) and, if the run did not end, at the
 // last key wait. A change that a later key would undo is not worth the
 // cost of a check at every key.
-class CheckedPlatform : public MemoryPlatform {
+class CheckedPlatform final : public MemoryPlatform {
  public:
   CheckedPlatform(int width, int height, bool check)
       : MemoryPlatform(width, height), check_(check) {}
@@ -106,15 +112,20 @@ class CheckedPlatform : public MemoryPlatform {
 
   void CheckTitleBlock() const {
     if (!check_) return;
-    const auto starts_with = [&](int row, std::string_view text) {
-      return RowText(row).starts_with(From(15, text));
-    };
-    if (!starts_with(3, "      ***   KALENDRIX   ***") ||
-        !starts_with(5, "                  by Tessivar") ||
-        !starts_with(8,
-                     "Enter Starting and Ending Dates as ( Month, Day, Year ) "
-                     "...")) {
-      Fail("the title block was overwritten");
+    // Cell by cell, with no row text built.
+    const std::span<const Cell> screen = cells();
+    const auto width = static_cast<std::size_t>(Width());
+    for (const TitleRow& title : kTitleRows) {
+      const std::span<const Cell> row =
+          screen.subspan(static_cast<std::size_t>(title.row - 1) * width,
+                         kTitleColumn - 1 + title.text.size());
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const char expected =
+            i < kTitleColumn - 1 ? ' ' : title.text[i - (kTitleColumn - 1)];
+        if (row[i].character != static_cast<std::uint8_t>(expected)) {
+          Fail("the title block was overwritten");
+        }
+      }
     }
   }
 
@@ -136,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool output_redirected = (flags & 1) != 0;
 
   std::vector<Keystroke> keys;
+  keys.reserve((size - used) / 2);
   for (; used + 1 < size; used += 2) {
     keys.push_back(Keystroke{data[used], data[used + 1]});
   }
@@ -153,9 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (std::size_t next = 0; next < keys.size();) {
       const std::size_t count =
           std::min(rhythm.NextBatch(), keys.size() - next);
-      platform.TypeLater(std::vector<Keystroke>(
-          keys.begin() + static_cast<std::ptrdiff_t>(next),
-          keys.begin() + static_cast<std::ptrdiff_t>(next + count)));
+      platform.TypeLater(std::span(keys).subspan(next, count));
       next += count;
     }
   }

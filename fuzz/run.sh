@@ -42,7 +42,14 @@ for target in $TARGETS; do
   found=$build/fuzz/found/$target
   artifacts=$build/fuzz/artifacts/$target
   mkdir -p "$found" "$artifacts"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+  # The same bounds as fuzz/CMakeLists.txt sets for the ctest runs.
+  case $target in
+    fuzz_keystrokes) max_len=-max_len=1024 ;;
+    fuzz_redirected_input) max_len=-max_len=512 ;;
+    *) max_len= ;;
+  esac
+  # shellcheck disable=SC2086
+  "$build/fuzz/$target" -max_total_time="$seconds" $max_len -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$found" "$here/corpus/$target" > "$build/fuzz/$target.log" 2>&1 &
   pids="$pids $!"

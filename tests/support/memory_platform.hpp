@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
-#include <deque>
+#include <cstddef>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,18 @@ class MemoryPlatform : public Platform {
 
   // --- Set-up by the test.
   // Keystrokes that are typed ahead now.
-  void TypeKeys(const std::vector<Keystroke>& keys);
+  void TypeKeys(std::span<const Keystroke> keys);
+  void TypeKeys(std::initializer_list<Keystroke> keys) {
+    TypeKeys(std::span(keys.begin(), keys.size()));
+  }
   // Character keys for each byte of `text` (scan code 0).
   void TypeText(std::string_view text);
-  // Keystrokes typed later: they become waiting only once the program has
-  // waited for a key with nothing typed ahead (or paused).
-  void TypeLater(const std::vector<Keystroke>& keys);
+  // Keystrokes typed later, as one batch: they become waiting only once the
+  // program has waited for a key with nothing typed ahead (or paused).
+  void TypeLater(std::span<const Keystroke> keys);
+  void TypeLater(std::initializer_list<Keystroke> keys) {
+    TypeLater(std::span(keys.begin(), keys.size()));
+  }
   void TypeTextLater(std::string_view text);
   void SetStdin(std::string bytes, bool is_console = false);
   void SetStdoutRedirected(bool redirected) { stdout_console_ = !redirected; }
@@ -43,6 +51,8 @@ class MemoryPlatform : public Platform {
   std::string stdout_bytes() const {
     return stdout_ + std::string(StdoutGathered());
   }
+  // The display memory, row by row from the top left.
+  std::span<const Cell> cells() const { return cells_; }
   int bells() const { return bells_; }
   int pauses() const { return pauses_; }
   int updates() const { return updates_; }
@@ -90,6 +100,9 @@ class MemoryPlatform : public Platform {
  private:
   // Brings the next batch of later keystrokes into the type-ahead.
   bool AdvanceTime();
+  // Throws std::out_of_range for a cell off the screen.
+  void CheckPosition(int row, int column) const;
+  Cell* CellAt(int row, int column);
 
   int width_;
   int height_;
@@ -101,8 +114,15 @@ class MemoryPlatform : public Platform {
   int bells_ = 0;
   int pauses_ = 0;
   int updates_ = 0;
-  std::deque<Keystroke> type_ahead_;
-  std::deque<std::vector<Keystroke>> later_;
+  // Every keystroke of the script in one array, in the order they are
+  // read: keys_[next_key_, typed_end_) are typed ahead; the later batches
+  // follow, batch i ending before keys_[batch_ends_[i]]. The fuzz targets
+  // build a script on every run, so it costs one array, not one per batch.
+  std::vector<Keystroke> keys_;
+  std::size_t next_key_ = 0;
+  std::size_t typed_end_ = 0;
+  std::vector<std::size_t> batch_ends_;
+  std::size_t next_batch_ = 0;
   std::string stdin_;
   bool stdin_console_ = true;
   bool stdout_console_ = true;
