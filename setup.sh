@@ -2,6 +2,9 @@
 # Set-up on a fresh Debian 12 machine (or any apt-based one): installs what
 # is missing, as root or through sudo, then builds.
 #   sh setup.sh run    the calculator: g++, cmake, make; builds and starts it
+#                      (what the set-up and the build print goes to standard
+#                      error, so that redirected, standard output holds only
+#                      the calculator's bytes, as in batch use)
 #   sh setup.sh test   also GoogleTest, tmux and clang's fuzzer runtime;
 #                      builds and runs every test
 # Further arguments go to make (for example WERROR=ON).
@@ -31,10 +34,14 @@ if [ -n "$missing" ]; then
     exit 1
   fi
   echo "setup.sh: installing$missing" >&2
-  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
   # shellcheck disable=SC2086
   $as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends $missing
+    apt-get install -y -qq --no-install-recommends $missing >&2
 fi
 
-exec make "$goal" "$@"
+if [ "$goal" = run ]; then
+  make all "$@" >&2
+  exec ./build/kalendrix
+fi
+exec make test "$@"
