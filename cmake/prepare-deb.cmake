@@ -17,6 +17,8 @@ set(version ${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 
 find_program(gzip_program gzip REQUIRED)
 function(gzip_into source target)
+  get_filename_component(directory ${target} DIRECTORY)
+  file(MAKE_DIRECTORY ${directory})
   execute_process(COMMAND ${gzip_program} -9 -n -c ${source}
                   OUTPUT_FILE ${target} RESULT_VARIABLE failed)
   if(failed)
