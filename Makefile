@@ -2,6 +2,7 @@
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
+BUILD_DEB ?= $(BUILD)-deb
 # How long each fuzz target runs within `make test`, in seconds.
 FUZZ_SECONDS ?= 15
 PREFIX ?= /usr/local
@@ -10,7 +11,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz bench install format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz bench install deb format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -50,8 +51,22 @@ bench:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, from a Release build with Debian's hardening flags,
+# made by CPack: $(BUILD_DEB)/kalendrix_<version>-<revision>_<arch>.deb.
+# Needs dpkg-dev (dpkg-buildflags, and dpkg-shlibdeps for the dependencies).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb:
+	@command -v dpkg-buildflags >/dev/null && command -v dpkg-shlibdeps >/dev/null || \
+	  { echo "make deb: needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }
+	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	rm -f $(BUILD_DEB)/kalendrix_*.deb
+	cd $(BUILD_DEB) && cpack -G DEB
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB)
