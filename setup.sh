@@ -5,7 +5,7 @@
 #                      (what the set-up and the build print goes to standard
 #                      error, so that redirected, standard output holds only
 #                      the calculator's bytes, as in batch use)
-#   sh setup.sh test   also GoogleTest, tmux and clang's fuzzer runtime;
+#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime, dpkg-dev;
 #                      builds and runs every test
 # Further arguments go to make (for example WERROR=ON).
 set -eu
@@ -15,7 +15,7 @@ goal=${1:-run}
 [ $# -gt 0 ] && shift
 case "$goal" in
   run) packages="g++ cmake make" ;;
-  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev" ;;
+  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev dpkg-dev" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 
