@@ -65,6 +65,34 @@ TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
   EXPECT_TRUE(SameModes(Modes(), before_));
 }
 
+TEST_F(TerminalPlatformTest, LeavingASmallTerminalTakesNoModesAndGivesBack) {
+  pty_.Resize(60, 20);
+  Type("q");
+  TerminalPlatform platform(slave(), slave(), kEnvironment, {73, 24});
+  EXPECT_TRUE(platform.left());
+  // The waiting line and its end; no request for extended keys.
+  EXPECT_EQ(Sent(),
+            "\x1b[H\x1b[2JKalendrix needs 73x24, this is 60x20. Enlarge, or "
+            "q.\r\n");
+  platform.Restore();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(SameModes(Modes(), before_));
+}
+
+TEST_F(TerminalPlatformTest, AGrownTerminalGivesDisplayMemoryItsSizeThen) {
+  pty_.Resize(60, 20);
+  std::thread grow([this] {
+    pty_.WaitFor("Enlarge");
+    pty_.Resize(90, 30);
+  });
+  TerminalPlatform platform(slave(), slave(), kEnvironment, {73, 24});
+  grow.join();
+  EXPECT_FALSE(platform.left());
+  EXPECT_EQ(platform.Width(), 90);
+  EXPECT_EQ(platform.Height(), 30);
+  EXPECT_TRUE(Contains(Sent(), "\x1b[>4;1m"));
+}
+
 TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   TerminalPlatform platform(slave(), slave(), kEnvironment);
   Sent();

@@ -168,16 +168,54 @@ TEST_F(TerminalSession, BreakShowsBreakAndWaitsForAKey) {
   EXPECT_TRUE(pane.CursorShown());
 }
 
-TEST_F(TerminalSession, TooSmallTerminalReportsAndWaitsForAKey) {
-  Pane pane(80, 20);
-  ASSERT_TRUE(pane.WaitForText("Hit any key to return to system"));
-  EXPECT_NE(pane.Screen().find("Illegal function call in module QUORVANT at "
-                               "address 0A4C:0114"),
-            std::string::npos)
+TEST_F(TerminalSession, SmallTerminalWaitsUntilItHasGrown) {
+  Pane pane(60, 20);
+  ASSERT_TRUE(pane.WaitForRow(
+      1, "Kalendrix needs 73x24, this is 60x20. Enlarge, or q."))
       << pane.Screen();
-  ASSERT_EQ(pane.PressUntilEnd("Enter"), 0);
+  // In the terminal's own colours, alone on the screen.
+  EXPECT_EQ(pane.Coloured().find("\x1b["), std::string::npos)
+      << pane.Coloured();
+  EXPECT_EQ(pane.Row(2), "");
+  pane.Resize(80, 23);
+  EXPECT_TRUE(pane.WaitForRowContaining(1, "this terminal is 80x23."))
+      << pane.Screen();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ?")))
+      << pane.Screen();
+  pane.Type("1,31,2000");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days"));
+  EXPECT_TRUE(CheckWhiteOnBlue(pane.Coloured(true)).faults.empty());
+  pane.Keys("E");
+  ASSERT_EQ(pane.WaitForEnd(), 0);
   EXPECT_TRUE(pane.SettingsGivenBack());
-  EXPECT_TRUE(pane.CursorShown());
+}
+
+TEST_F(TerminalSession, LeavingASmallTerminalEndsWithStatusOne) {
+  for (const char* key : {"q", "Escape", "C-c"}) {
+    SCOPED_TRACE(key);
+    Pane pane(70, 30);
+    ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 70x30."));
+    pane.Keys(key);
+    ASSERT_EQ(pane.WaitForEnd(), 1);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+    EXPECT_EQ(pane.Screen().find("Illegal"), std::string::npos);
+  }
+}
+
+TEST_F(TerminalSession, SmallTerminalWithRedirectedInputWaitsForTheSize) {
+  Pane pane(60, 20, "printf '1,31,2000\\r3,1,2000\\rE' | " KALENDRIX_BINARY);
+  ASSERT_TRUE(pane.WaitForRowContaining(1, "Enlarge, or Ctrl-C."))
+      << pane.Screen();
+  pane.Resize(80, 25);
+  ASSERT_EQ(pane.WaitForEnd(), 0);
+  EXPECT_NE(pane.Screen().find("Total Time = 30 Days"), std::string::npos)
+      << pane.Screen();
+  EXPECT_TRUE(pane.SettingsGivenBack());
 }
 
 TEST_F(TerminalSession, PastedLongLineStaysWithinTheLimit) {

@@ -20,7 +20,7 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
-                                   char** environment)
+                                   char** environment, TerminalRoom needed)
     : environment_(EnvironmentOf(environment)),
       keys_([this] { Update(); }),
       stdio_(input_fd, output_fd, [this] { Update(); }) {
@@ -36,8 +36,6 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     // disturb it, and Ctrl-C still stops the batch run.
     tty_.QuietDisplay(display_fd_);
   }
-  // Without a display nothing ever shows or reads display memory.
-  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
   const std::span<char> block = stdio_.output_block();
   SetStdoutBlock(block.data(), block.data() + block.size());
 
@@ -61,6 +59,16 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     keys_.set_wake_fd(SignalWakeFd());
     stdio_.set_wake_fd(SignalWakeFd());
   }
+  if (display_fd_ >= 0 &&
+      WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
+                  SignalWakeFd(), needed) == RoomWaitEnd::kLeft) {
+    left_ = true;
+    return;
+  }
+  // The resizes of the wait are seen: display memory takes the size now.
+  if (signals_installed_) TakeSignalEvents();
+  // Without a display nothing ever shows or reads display memory.
+  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
   if (extended_keys) tty_.RequestExtendedKeys(display_fd_);
 }
 
