@@ -58,6 +58,17 @@ class Pane : public TmuxPane {
   }
 };
 
+// The cursor had the bright white of the dialogue's text, and the
+// terminal's own colour again at the end.
+void ExpectCursorColourGivenBack(const Pane& pane) {
+  constexpr std::string_view kWhite = "\x1b]12;rgb:ff/ff/ff\x1b\\";
+  constexpr std::string_view kOwn = "\x1b]112\x1b\\";
+  ASSERT_TRUE(pane.WaitForOutput(kOwn));
+  const std::string output = pane.Output();
+  EXPECT_NE(output.find(kWhite), std::string::npos);
+  EXPECT_GT(output.rfind(kOwn), output.rfind("\x1b]12;"));
+}
+
 class TerminalSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,6 +131,7 @@ TEST_F(TerminalSession, ComputationWithEditingKeysThenExit) {
   EXPECT_EQ(pane.Row(15), From(15, "(N)ext  or  (E)xit  ?"))
       << "the last dialogue stays on the screen";
   EXPECT_NE(pane.Output().find('\a'), std::string::npos) << "the bell sounded";
+  ExpectCursorColourGivenBack(pane);
 }
 
 TEST_F(TerminalSession, NextComputationAndKeysThatDoNothingOrRing) {
@@ -291,6 +303,7 @@ TEST_P(TerminalSignals, TerminalGivenBackAndProcessEndsByTheSignal) {
   EXPECT_EQ(*status, 128 + c.signal);
   EXPECT_TRUE(pane.SettingsGivenBack());
   EXPECT_TRUE(pane.CursorShown());
+  ExpectCursorColourGivenBack(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,10 +41,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
 
   const bool linux_console = EnvironmentValue("TERM") == "linux";
   // The Linux console has no extended keys, and older ones would take the
-  // request for colours.
+  // request for colours. kitty has a keyboard protocol of its own and
+  // reports the request as an error.
   const bool extended_keys = tty_.keyboard_fd() >= 0 &&
                              SameTerminal(tty_.keyboard_fd(), display_fd_) &&
-                             !linux_console;
+                             !linux_console && !IsKitty();
   signals_installed_ = InstallTerminalSignals(
       SignalTerminal{.display_fd = display_fd_,
                      .keyboard_fd = tty_.keyboard_fd(),
@@ -54,7 +55,8 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                      .quiet_saved = tty_.quiet_saved(),
                      .quiet_active = tty_.quiet_active(),
                      .extended_keys = extended_keys,
-                     .linux_shapes = linux_console});
+                     .linux_shapes = linux_console,
+                     .cursor_colour = CursorColourSettable()});
   if (signals_installed_) {
     keys_.set_wake_fd(SignalWakeFd());
     stdio_.set_wake_fd(SignalWakeFd());
@@ -120,8 +122,26 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   options.background_colour_erase =
       !(term.starts_with("screen") && EnvironmentValue("TMUX").empty());
   options.linux_cursor_shapes = term == "linux";
+  options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
   return options;
+}
+
+bool TerminalPlatform::IsKitty() const {
+  if (EnvironmentValue("TERM") == "xterm-kitty") return true;
+  // kitty sets KITTY_WINDOW_ID in its windows, also where TERM was changed;
+  // tmux and GNU screen inherit it, but they are then the terminal.
+  return !EnvironmentValue("KITTY_WINDOW_ID").empty() &&
+         EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
+}
+
+bool TerminalPlatform::CursorColourSettable() const {
+  // The terminals of X and Wayland (xterm, rxvt, VTE's, alacritty, kitty)
+  // take OSC 12 and OSC 112, and tmux keeps or drops them as its own
+  // terminal can; the Linux console does not know them, nor does a
+  // terminal that says nothing of itself.
+  const std::string_view term = EnvironmentValue("TERM");
+  return display_fd_ >= 0 && !term.empty() && term != "linux" && term != "dumb";
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {

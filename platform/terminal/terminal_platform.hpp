@@ -90,6 +90,10 @@ class TerminalPlatform : public Platform {
   // input, opened again for writing where it was opened for reading only.
   void ChooseDisplay(int input_fd, int output_fd);
   RendererOptions ChooseRendererOptions() const;
+  // The display understands the cursor colour's sequences.
+  bool CursorColourSettable() const;
+  // The display is kitty's.
+  bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.

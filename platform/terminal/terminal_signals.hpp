@@ -25,6 +25,8 @@ struct SignalTerminal {
   bool extended_keys = false;
   // The Linux console, whose cursor shapes take their own sequence.
   bool linux_shapes = false;
+  // The program may have set the cursor's colour (OSC 12).
+  bool cursor_colour = false;
 };
 
 // Takes the process's signals for `terminal`. False, and nothing done, when
