@@ -219,6 +219,33 @@ TEST_F(TerminalSession, LeavingASmallTerminalEndsWithStatusOne) {
   }
 }
 
+TEST_F(TerminalSession, SignalsWhileASmallTerminalIsWaitedFor) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Pane pane(60, 20);
+    ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 60x20."));
+    ASSERT_EQ(kill(pane.ProgramPid(), signal), 0);
+    ASSERT_EQ(pane.WaitForEnd(), 128 + signal);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+  // A stop and a return: the line again, and still no keyboard mode asked
+  // for that leaving would have to undo.
+  Pane pane(60, 20);
+  ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 60x20."));
+  const int pid = pane.ProgramPid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(harness::Eventually([&] {
+    const std::string output = pane.Output();
+    return output.find("\x1b[2J") != output.rfind("\x1b[2J");
+  })) << "drawn again";
+  pane.Keys("q");
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b[>4;1m"));
+}
+
 TEST_F(TerminalSession, SmallTerminalWithRedirectedInputWaitsForTheSize) {
   Pane pane(60, 20, "printf '1,31,2000\\r3,1,2000\\rE' | " KALENDRIX_BINARY);
   ASSERT_TRUE(pane.WaitForRowContaining(1, "Enlarge, or Ctrl-C."))

@@ -98,6 +98,9 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
         if (decoder.Incomplete()) decoder.Timeout();
         break;
       case Wake::kEvent:
+        // A resize, or a return from a stop after which the shell may have
+        // written over the line: it is drawn again.
+        shown_columns = 0;
         break;
     }
     while (decoder.HasKey()) {

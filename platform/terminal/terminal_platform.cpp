@@ -54,7 +54,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                      .quiet_fd = tty_.quiet_fd(),
                      .quiet_saved = tty_.quiet_saved(),
                      .quiet_active = tty_.quiet_active(),
-                     .extended_keys = extended_keys,
+                     .extended_keys = false,
                      .linux_shapes = linux_console,
                      .cursor_colour = CursorColourSettable()});
   if (signals_installed_) {
@@ -71,7 +71,12 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   if (signals_installed_) TakeSignalEvents();
   // Without a display nothing ever shows or reads display memory.
   if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
-  if (extended_keys) tty_.RequestExtendedKeys(display_fd_);
+  if (extended_keys) {
+    // Known to the handlers first: a signal in between undoes a request
+    // that never came, which changes nothing.
+    if (signals_installed_) SignalExtendedKeysRequested();
+    tty_.RequestExtendedKeys(display_fd_);
+  }
 }
 
 TerminalPlatform::~TerminalPlatform() { Restore(); }

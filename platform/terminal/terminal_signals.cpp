@@ -290,6 +290,8 @@ void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;
 }
 
+void SignalExtendedKeysRequested() { g_shared.terminal.extended_keys = true; }
+
 BrokenPipeIgnored::BrokenPipeIgnored() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
