@@ -150,7 +150,7 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
   };
   const Case cases[] = {
       {{"TERM=xterm-256color"}, true, true},
-      {{"TERM=rxvt-unicode-256color"}, true, true},
+      {{"TERM=rxvt-unicode-256color"}, true, false},
       {{"TERM=xterm-256color", "VTE_VERSION=7006"}, true, true},
       {{"TERM=alacritty"}, true, true},
       {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, true, true},

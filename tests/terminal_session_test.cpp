@@ -246,6 +246,17 @@ TEST_F(TerminalSession, SignalsWhileASmallTerminalIsWaitedFor) {
   EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b[>4;1m"));
 }
 
+TEST_F(TerminalSession, SmallTerminalWithRedirectedOutputIsNotWaitedFor) {
+  Pane pane(60, 20, KALENDRIX_BINARY " > /dev/null");
+  pane.Type("1,31,2000");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_EQ(pane.PressUntilEnd("e"), 0);
+  EXPECT_EQ(pane.Screen().find("Kalendrix needs"), std::string::npos);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+}
+
 TEST_F(TerminalSession, SmallTerminalWithRedirectedInputWaitsForTheSize) {
   Pane pane(60, 20, "printf '1,31,2000\\r3,1,2000\\rE' | " KALENDRIX_BINARY);
   ASSERT_TRUE(pane.WaitForRowContaining(1, "Enlarge, or Ctrl-C."))

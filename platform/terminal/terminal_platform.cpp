@@ -61,7 +61,9 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     keys_.set_wake_fd(SignalWakeFd());
     stdio_.set_wake_fd(SignalWakeFd());
   }
-  if (display_fd_ >= 0 &&
+  // Only the dialogue drawn on standard output needs the room: with it
+  // redirected the run takes any size.
+  if (display_fd_ >= 0 && stdout_is_tty_ &&
       WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
                   SignalWakeFd(), needed) == RoomWaitEnd::kLeft) {
     left_ = true;
@@ -141,12 +143,14 @@ bool TerminalPlatform::IsKitty() const {
 }
 
 bool TerminalPlatform::CursorColourSettable() const {
-  // The terminals of X and Wayland (xterm, rxvt, VTE's, alacritty, kitty)
-  // take OSC 12 and OSC 112, and tmux keeps or drops them as its own
-  // terminal can; the Linux console does not know them, nor does a
-  // terminal that says nothing of itself.
+  // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112, and
+  // tmux keeps or drops them as its own terminal can. rxvt sets the colour
+  // but knows no OSC 112 to give its own back, and the Linux console knows
+  // neither; nor is anything sent to a terminal that says nothing of
+  // itself.
   const std::string_view term = EnvironmentValue("TERM");
-  return display_fd_ >= 0 && !term.empty() && term != "linux" && term != "dumb";
+  return display_fd_ >= 0 && !term.empty() && term != "linux" &&
+         term != "dumb" && !term.starts_with("rxvt");
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {

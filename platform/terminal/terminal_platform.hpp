@@ -26,9 +26,9 @@ class TerminalPlatform : public Platform {
   // Takes over the terminal(s) of `input_fd` (the keyboard, when it is a
   // terminal) and `output_fd`. The display is the terminal of `output_fd`,
   // else that of `input_fd`, else none; `environment` is the process's.
-  // A display smaller than `needed` is waited for until it has grown (see
-  // WaitForRoom); if the user leaves instead, left() is true and the run
-  // must not begin: only Restore is then of use.
+  // A display smaller than `needed` that shows standard output is waited
+  // for until it has grown (see WaitForRoom); if the user leaves instead,
+  // left() is true and the run must not begin: only Restore is then of use.
   TerminalPlatform(int input_fd, int output_fd, char** environment,
                    TerminalRoom needed = {});
   ~TerminalPlatform() override;
