@@ -13,8 +13,8 @@ namespace {
 // whose "Total Time" lines end in column 73, as does the prompt line
 // "Enter Starting and Ending Dates ..."), the refusal "N OR E ONLY !", a
 // Redo from start and the key-label line of Ctrl-T. At 72 columns the
-// prompt line wraps; at 23 rows the dialogue's LOCATE of its bottom row is
-// refused.
+// prompt line wraps; at 23 rows the dialogue ends at once in an Illegal
+// function call.
 constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
 
 class OpenTerminal : public ProcessTerminal {
