@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -247,7 +250,18 @@ TEST_F(TerminalSession, SignalsWhileASmallTerminalIsWaitedFor) {
 }
 
 TEST_F(TerminalSession, SmallTerminalWithRedirectedOutputIsNotWaitedFor) {
-  Pane pane(60, 20, KALENDRIX_BINARY " > /dev/null");
+  const std::string output =
+      testing::TempDir() + "kalendrix_small_redirected_output";
+  std::remove(output.c_str());
+  Pane pane(60, 20, std::string(KALENDRIX_BINARY) + " > " + output);
+  // The keys go to the program only once it reads them: after its first
+  // prompt has gone to standard output.
+  ASSERT_TRUE(harness::Eventually([&] {
+    std::ifstream file(output);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return harness::Contains(text, "Starting Date :  ?");
+  }));
   pane.Type("1,31,2000");
   pane.Keys("Enter");
   pane.Type("3,1,2000");
@@ -255,6 +269,7 @@ TEST_F(TerminalSession, SmallTerminalWithRedirectedOutputIsNotWaitedFor) {
   ASSERT_EQ(pane.PressUntilEnd("e"), 0);
   EXPECT_EQ(pane.Screen().find("Kalendrix needs"), std::string::npos);
   EXPECT_TRUE(pane.SettingsGivenBack());
+  std::remove(output.c_str());
 }
 
 TEST_F(TerminalSession, SmallTerminalWithRedirectedInputWaitsForTheSize) {
