@@ -25,6 +25,9 @@ constexpr const char* kHelp =
     "\n"
     "Other arguments are ignored.\n";
 
+// The status when the user leaves a terminal too small for the dialogue.
+constexpr int kLeftSmallTerminal = 1;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<kalendrix::ProcessTerminal> terminal =
       kalendrix::OpenProcessTerminal();
+  if (terminal->Left()) {
+    terminal->GiveBack();
+    return kLeftSmallTerminal;
+  }
   try {
     const kalendrix::ProcessEnd end =
         kalendrix::RunProgram(terminal->platform());

@@ -68,6 +68,8 @@ class TerminalModel {
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_style() const { return cursor_style_; }
   int bells() const { return bells_; }
+  // 0xRRGGBB; -1 for the terminal's own.
+  int cursor_colour() const { return cursor_colour_; }
 
  private:
   std::size_t Print(std::string_view bytes, std::size_t i) {
@@ -105,9 +107,28 @@ class TerminalModel {
     }
   }
 
+  // OSC 12 with an X11 rgb: colour, and OSC 112, each ended by ST.
+  std::size_t OperatingSystemCommand(std::string_view bytes, std::size_t i) {
+    const std::size_t end = bytes.find("\x1b\\", i);
+    EXPECT_NE(end, std::string_view::npos) << "an unended OSC";
+    const std::string_view command = bytes.substr(i + 2, end - i - 2);
+    if (command == "112") {
+      cursor_colour_ = -1;
+    } else {
+      EXPECT_TRUE(command.starts_with("12;rgb:")) << command;
+      EXPECT_EQ(command.size(), 15u) << command;
+      const std::string hex = std::string(command.substr(7, 2)) +
+                              std::string(command.substr(10, 2)) +
+                              std::string(command.substr(13, 2));
+      cursor_colour_ = std::stoi(hex, nullptr, 16);
+    }
+    return end + 2;
+  }
+
   std::size_t Escape(std::string_view bytes, std::size_t i) {
     EXPECT_LT(i + 1, bytes.size());
-    EXPECT_EQ(bytes[i + 1], '[') << "only CSI sequences are expected";
+    if (bytes[i + 1] == ']') return OperatingSystemCommand(bytes, i);
+    EXPECT_EQ(bytes[i + 1], '[') << "only CSI and OSC sequences are expected";
     i += 2;
     bool private_mode = false;
     if (bytes[i] == '?') {
@@ -232,6 +253,7 @@ class TerminalModel {
   bool cursor_visible_ = true;
   int cursor_style_ = 0;
   int bells_ = 0;
+  int cursor_colour_ = -1;
 };
 
 char32_t GlyphOf(std::uint8_t byte) {
@@ -281,13 +303,15 @@ struct Screen {
   ScreenRenderer renderer;
 };
 
+constexpr int kCgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
+                                 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 // What the model shows matches display memory in every written cell.
 void ExpectShows(const Screen& screen, const TerminalModel& model,
                  bool truecolour = false) {
-  static constexpr std::uint32_t kPalette[16] = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  static constexpr const int* kPalette = kCgaColours;
   // SGR's eight colours in CGA order: blue and red change places.
   static constexpr int kSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const auto colour = [truecolour](int n) {
@@ -496,6 +520,56 @@ TEST(ScreenRendererTest, CursorVisibilityAndShapeChangeOnlyWhenAsked) {
       "\x1b[?2c");
 }
 
+TEST(ScreenRendererTest, TheCursorTakesTheColourOfItsCellsText) {
+  struct Case {
+    const char* name;
+    CursorRequest cursor;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"bright white text",
+       {.row = 0, .column = 0, .visible = true},
+       "\x1b[H\x1b]12;rgb:ff/ff/ff\x1b\\"},
+      {"the same colour: nothing",
+       {.row = 0, .column = 1, .visible = true},
+       "\x1b[C"},
+      {"hidden: nothing",
+       {.row = 1, .column = 0, .visible = false},
+       "\x1b[?25l"},
+      {"shown on yellow text",
+       {.row = 1, .column = 0, .visible = true},
+       "\r\n\x1b]12;rgb:ff/ff/55\x1b\\\x1b[?25h"},
+      {"a cell never written keeps it",
+       {.row = 2, .column = 5, .visible = true},
+       "\x1b[3;6H"},
+      {"given back: the terminal's own",
+       {.row = 2, .column = 5, .visible = true, .own_colour = true},
+       "\x1b]112\x1b\\"},
+      {"given back once",
+       {.row = 2, .column = 5, .own_colour = true},
+       "\x1b[?25l"},
+  };
+  Screen screen(10, 3, {.cursor_colour = true});
+  screen.Text(0, 0, "ab");
+  screen.Text(1, 0, "cd", 0x1E);
+  screen.Render({.placed = false, .visible = true});
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen.Render(c.cursor), c.expected) << c.name;
+  }
+  // After a stop the terminal had its own colour again.
+  screen.Render({.row = 0, .column = 0, .visible = true});
+  screen.renderer.CursorGivenBack();
+  EXPECT_EQ(screen.Render({.row = 0, .column = 0, .visible = true}),
+            "\x1b]12;rgb:ff/ff/ff\x1b\\");
+  // Without the option, never.
+  Screen plain(10, 3);
+  plain.Text(0, 0, "ab");
+  EXPECT_EQ(plain.Render({.row = 0, .column = 0, .visible = true}).find("]"),
+            std::string::npos);
+  EXPECT_EQ(plain.Render({.row = 0, .column = 0, .own_colour = true}).find("]"),
+            std::string::npos);
+}
+
 TEST(ScreenRendererTest, EveryGlyphIsPrintable) {
   Screen screen(16, 16);
   for (int byte = 0; byte < 256; ++byte) {
@@ -532,7 +606,8 @@ TEST(ScreenRendererTest, RandomUpdatesAlwaysShowDisplayMemory) {
       Screen screen(width, height,
                     {.colours = truecolour ? ColourMode::kTrueColour
                                            : ColourMode::kSixteen,
-                     .bare_line_feed = bare_line_feed});
+                     .bare_line_feed = bare_line_feed,
+                     .cursor_colour = true});
       TerminalModel model(width, height);
       const std::uint8_t attributes[] = {0x1F, 0x1F, 0x1F, 0x07, 0x9E, 0x4F};
       for (int step = 0; step < 400; ++step) {
@@ -570,7 +645,7 @@ TEST(ScreenRendererTest, RandomUpdatesAlwaysShowDisplayMemory) {
         if (step % 97 == 96) screen.renderer.ForgetScreen();
         if (step % 89 == 88) {
           screen.renderer.CursorGivenBack();
-          model.Feed("\x1b[0 q\x1b[?25h");
+          model.Feed("\x1b[0 q\x1b[?25h\x1b]112\x1b\\");
         }
         const CursorRequest cursor{.row = static_cast<int>(random() % height),
                                    .column = static_cast<int>(random() % width),
@@ -582,6 +657,13 @@ TEST(ScreenRendererTest, RandomUpdatesAlwaysShowDisplayMemory) {
           ASSERT_EQ(model.row(), cursor.row) << step;
           ASSERT_EQ(model.column(), cursor.column) << step;
           EXPECT_EQ(model.cursor_style(), cursor.style);
+          const auto index =
+              static_cast<std::size_t>(cursor.row * width + cursor.column);
+          if (screen.written[index] != 0) {
+            EXPECT_EQ(model.cursor_colour(),
+                      kCgaColours[screen.cells[index].attribute & 15])
+                << step;
+          }
         }
         EXPECT_EQ(model.cursor_visible(), cursor.visible);
         if (testing::Test::HasFailure()) return;

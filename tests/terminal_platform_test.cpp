@@ -9,6 +9,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/terminal_harness.hpp"
 
@@ -65,6 +66,40 @@ TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
   EXPECT_TRUE(SameModes(Modes(), before_));
 }
 
+TEST_F(TerminalPlatformTest, LeavingASmallTerminalTakesNoModesAndGivesBack) {
+  pty_.Resize(60, 20);
+  std::string shown;
+  std::thread leave([&] {
+    pty_.WaitFor("Enlarge");
+    shown = pty_.Take();
+    pty_.Type("q");
+  });
+  TerminalPlatform platform(slave(), slave(), kEnvironment, {73, 24});
+  leave.join();
+  EXPECT_TRUE(platform.left());
+  // The waiting line and its end; no request for extended keys.
+  EXPECT_EQ(shown + Sent(),
+            "\x1b[H\x1b[2JKalendrix needs 73x24, this is 60x20. Enlarge, or "
+            "q.\r\n");
+  platform.Restore();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(SameModes(Modes(), before_));
+}
+
+TEST_F(TerminalPlatformTest, AGrownTerminalGivesDisplayMemoryItsSizeThen) {
+  pty_.Resize(60, 20);
+  std::thread grow([this] {
+    pty_.WaitFor("Enlarge");
+    pty_.Resize(90, 30);
+  });
+  TerminalPlatform platform(slave(), slave(), kEnvironment, {73, 24});
+  grow.join();
+  EXPECT_FALSE(platform.left());
+  EXPECT_EQ(platform.Width(), 90);
+  EXPECT_EQ(platform.Height(), 30);
+  EXPECT_TRUE(Contains(Sent(), "\x1b[>4;1m"));
+}
+
 TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   TerminalPlatform platform(slave(), slave(), kEnvironment);
   Sent();
@@ -84,7 +119,9 @@ TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   platform.SetCursorPosition(11, 2);
   platform.SetCursorShape(kCursorUnderline);
   platform.Update();
-  EXPECT_EQ(Sent(), " \x1b[3 q\x1b[?25h") << "a blank written through";
+  // The cursor takes the colour of its cell's text, bright white.
+  EXPECT_EQ(Sent(), " \x1b]12;rgb:ff/ff/ff\x1b\\\x1b[3 q\x1b[?25h")
+      << "a blank written through";
   platform.Update();
   EXPECT_EQ(Sent(), "");
 
@@ -99,7 +136,56 @@ TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   EXPECT_EQ(Sent(), "\x1b[1 q");
 
   platform.Restore();
-  EXPECT_EQ(Sent(), "\x1b[0 q\x1b[0m\x1b[>4m");
+  EXPECT_EQ(Sent(), "\x1b]112\x1b\\\x1b[0 q\x1b[0m\x1b[>4m");
+}
+
+// What each terminal is asked for: extended keys (modifyOtherKeys) and the
+// cursor in its cell's text colour, each undone as the terminal is given
+// back.
+TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool extended_keys;
+    bool cursor_colour;
+  };
+  const Case cases[] = {
+      {{"TERM=xterm-256color"}, true, true},
+      {{"TERM=rxvt-unicode-256color"}, true, false},
+      {{"TERM=xterm-256color", "VTE_VERSION=7006"}, true, true},
+      {{"TERM=alacritty"}, true, true},
+      {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, true, true},
+      {{"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, false, true},
+      {{"TERM=xterm-256color", "KITTY_WINDOW_ID=1"}, false, true},
+      {{"TERM=screen-256color", "TMUX=/tmp/tmux-0/default,1,0",
+        "KITTY_WINDOW_ID=1"},
+       true,
+       true},
+      {{"TERM=linux"}, false, false},
+      {{}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.environment));
+    std::vector<std::string> entries = c.environment;
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    std::string sent;
+    {
+      TerminalPlatform platform(slave(), slave(), environment.data());
+      platform.SetCursorPosition(0, 0);
+      platform.SetCursorShape(kCursorUnderline);
+      platform.PutCell(0, 0, Cell{' ', 0x1F});
+      platform.Update();
+      platform.Restore();
+      sent = Sent();
+    }
+    EXPECT_EQ(Contains(sent, "\x1b[>4;1m"), c.extended_keys) << sent;
+    EXPECT_EQ(Contains(sent, "\x1b[>4m"), c.extended_keys) << sent;
+    EXPECT_EQ(Contains(sent, "\x1b]12;rgb:ff/ff/ff\x1b\\"), c.cursor_colour)
+        << sent;
+    EXPECT_EQ(Contains(sent, "\x1b]112\x1b\\"), c.cursor_colour) << sent;
+    EXPECT_TRUE(SameModes(Modes(), before_));
+  }
 }
 
 TEST_F(TerminalPlatformTest, TrueColourWhenTheTerminalSaysSo) {
@@ -260,7 +346,8 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(SameModes(Modes(), before_));
   const std::string shown = Sent();
-  EXPECT_TRUE(Contains(shown, "\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b[>4m"))
+  EXPECT_TRUE(Contains(
+      shown, "\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b]112\x1b\\\x1b[>4m"))
       << shown;
   close(ready[0]);
   close(ready[1]);

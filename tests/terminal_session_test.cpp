@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +60,17 @@ class Pane : public TmuxPane {
     return WaitForEnd();
   }
 };
+
+// The cursor had the bright white of the dialogue's text, and the
+// terminal's own colour again at the end.
+void ExpectCursorColourGivenBack(const Pane& pane) {
+  constexpr std::string_view kWhite = "\x1b]12;rgb:ff/ff/ff\x1b\\";
+  constexpr std::string_view kOwn = "\x1b]112\x1b\\";
+  ASSERT_TRUE(pane.WaitForOutput(kOwn));
+  const std::string output = pane.Output();
+  EXPECT_NE(output.find(kWhite), std::string::npos);
+  EXPECT_GT(output.rfind(kOwn), output.rfind("\x1b]12;"));
+}
 
 class TerminalSession : public ::testing::Test {
  protected:
@@ -120,6 +134,7 @@ TEST_F(TerminalSession, ComputationWithEditingKeysThenExit) {
   EXPECT_EQ(pane.Row(15), From(15, "(N)ext  or  (E)xit  ?"))
       << "the last dialogue stays on the screen";
   EXPECT_NE(pane.Output().find('\a'), std::string::npos) << "the bell sounded";
+  ExpectCursorColourGivenBack(pane);
 }
 
 TEST_F(TerminalSession, NextComputationAndKeysThatDoNothingOrRing) {
@@ -168,16 +183,104 @@ TEST_F(TerminalSession, BreakShowsBreakAndWaitsForAKey) {
   EXPECT_TRUE(pane.CursorShown());
 }
 
-TEST_F(TerminalSession, TooSmallTerminalReportsAndWaitsForAKey) {
-  Pane pane(80, 20);
-  ASSERT_TRUE(pane.WaitForText("Hit any key to return to system"));
-  EXPECT_NE(pane.Screen().find("Illegal function call in module QUORVANT at "
-                               "address 0A4C:0114"),
-            std::string::npos)
+TEST_F(TerminalSession, SmallTerminalWaitsUntilItHasGrown) {
+  Pane pane(60, 20);
+  ASSERT_TRUE(pane.WaitForRow(
+      1, "Kalendrix needs 73x24, this is 60x20. Enlarge, or q."))
       << pane.Screen();
-  ASSERT_EQ(pane.PressUntilEnd("Enter"), 0);
+  // In the terminal's own colours, alone on the screen.
+  EXPECT_EQ(pane.Coloured().find("\x1b["), std::string::npos)
+      << pane.Coloured();
+  EXPECT_EQ(pane.Row(2), "");
+  pane.Resize(80, 23);
+  EXPECT_TRUE(pane.WaitForRowContaining(1, "this terminal is 80x23."))
+      << pane.Screen();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ?")))
+      << pane.Screen();
+  pane.Type("1,31,2000");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days"));
+  EXPECT_TRUE(CheckWhiteOnBlue(pane.Coloured(true)).faults.empty());
+  pane.Keys("E");
+  ASSERT_EQ(pane.WaitForEnd(), 0);
   EXPECT_TRUE(pane.SettingsGivenBack());
-  EXPECT_TRUE(pane.CursorShown());
+}
+
+TEST_F(TerminalSession, LeavingASmallTerminalEndsWithStatusOne) {
+  for (const char* key : {"q", "Escape", "C-c"}) {
+    SCOPED_TRACE(key);
+    Pane pane(70, 30);
+    ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 70x30."));
+    pane.Keys(key);
+    ASSERT_EQ(pane.WaitForEnd(), 1);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+    EXPECT_EQ(pane.Screen().find("Illegal"), std::string::npos);
+  }
+}
+
+TEST_F(TerminalSession, SignalsWhileASmallTerminalIsWaitedFor) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Pane pane(60, 20);
+    ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 60x20."));
+    ASSERT_EQ(kill(pane.ProgramPid(), signal), 0);
+    ASSERT_EQ(pane.WaitForEnd(), 128 + signal);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+  // A stop and a return: the line again, and still no keyboard mode asked
+  // for that leaving would have to undo.
+  Pane pane(60, 20);
+  ASSERT_TRUE(pane.WaitForRowContaining(1, "this is 60x20."));
+  const int pid = pane.ProgramPid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  EXPECT_TRUE(harness::Eventually([&] {
+    const std::string output = pane.Output();
+    return output.find("\x1b[2J") != output.rfind("\x1b[2J");
+  })) << "drawn again";
+  pane.Keys("q");
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b[>4;1m"));
+}
+
+TEST_F(TerminalSession, SmallTerminalWithRedirectedOutputIsNotWaitedFor) {
+  const std::string output =
+      testing::TempDir() + "kalendrix_small_redirected_output";
+  std::remove(output.c_str());
+  Pane pane(60, 20, std::string(KALENDRIX_BINARY) + " > " + output);
+  // The keys go to the program only once it reads them: after its first
+  // prompt has gone to standard output.
+  ASSERT_TRUE(harness::Eventually([&] {
+    std::ifstream file(output);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return harness::Contains(text, "Starting Date :  ?");
+  }));
+  pane.Type("1,31,2000");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_EQ(pane.PressUntilEnd("e"), 0);
+  EXPECT_EQ(pane.Screen().find("Kalendrix needs"), std::string::npos);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  std::remove(output.c_str());
+}
+
+TEST_F(TerminalSession, SmallTerminalWithRedirectedInputWaitsForTheSize) {
+  Pane pane(60, 20, "printf '1,31,2000\\r3,1,2000\\rE' | " KALENDRIX_BINARY);
+  ASSERT_TRUE(pane.WaitForRowContaining(1, "Enlarge, or Ctrl-C."))
+      << pane.Screen();
+  pane.Resize(80, 25);
+  ASSERT_EQ(pane.WaitForEnd(), 0);
+  EXPECT_NE(pane.Screen().find("Total Time = 30 Days"), std::string::npos)
+      << pane.Screen();
+  EXPECT_TRUE(pane.SettingsGivenBack());
 }
 
 TEST_F(TerminalSession, PastedLongLineStaysWithinTheLimit) {
@@ -253,6 +356,7 @@ TEST_P(TerminalSignals, TerminalGivenBackAndProcessEndsByTheSignal) {
   EXPECT_EQ(*status, 128 + c.signal);
   EXPECT_TRUE(pane.SettingsGivenBack());
   EXPECT_TRUE(pane.CursorShown());
+  ExpectCursorColourGivenBack(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(

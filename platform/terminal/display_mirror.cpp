@@ -142,6 +142,7 @@ bool DisplayMirror::Draw(std::string_view before, bool final,
   if (final) {
     cursor.visible = true;
     cursor.style = kCursorStyleDefault;
+    cursor.own_colour = true;
   }
   renderer_.Render(cells_, written_, cursor, frame_);
   if (final) {

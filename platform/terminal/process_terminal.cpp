@@ -7,10 +7,22 @@
 namespace kalendrix {
 namespace {
 
+// The least terminal on which every screen of the dialogue shows unwrapped,
+// measured by running it in tmux panes of one size after another: the
+// title, the prompts, the widest results (1,1,1 to 12,31,9999 and back,
+// whose "Total Time" lines end in column 73, as does the prompt line
+// "Enter Starting and Ending Dates ..."), the refusal "N OR E ONLY !", a
+// Redo from start and the key-label line of Ctrl-T. At 72 columns the
+// prompt line wraps; at 23 rows the dialogue ends at once in an Illegal
+// function call.
+constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
+
 class OpenTerminal : public ProcessTerminal {
  public:
-  OpenTerminal() : platform_(STDIN_FILENO, STDOUT_FILENO, environ) {}
+  OpenTerminal()
+      : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {}
   Platform& platform() override { return platform_; }
+  bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
 
  private:

@@ -14,6 +14,9 @@ class ProcessTerminal {
  public:
   virtual ~ProcessTerminal() = default;
   virtual Platform& platform() = 0;
+  // The terminal was too small for the dialogue and the user left instead
+  // of enlarging it: the run must not begin.
+  virtual bool Left() const = 0;
   // Leaves the terminal as it was found; only the first call acts.
   virtual void GiveBack() = 0;
 };

@@ -120,6 +120,7 @@ void ScreenRenderer::ForgetScreen() {
 void ScreenRenderer::CursorGivenBack() {
   cursor_visible_ = 1;
   cursor_style_ = kCursorStyleDefault;
+  cursor_colour_ = -1;
 }
 
 bool ScreenRenderer::IsBlank(const Cell& cell) {
@@ -431,10 +432,24 @@ void ScreenRenderer::Render(std::span<const Cell> cells,
     }
   }
 
+  if (options_.cursor_colour && cursor.own_colour && cursor_colour_ >= 0) {
+    out.append(kCursorColourReset);
+    cursor_colour_ = -1;
+  }
   if (cursor.visible) {
     if (cursor.placed) {
-      MoveTo(std::clamp(cursor.row, 0, visible_height - 1),
-             std::clamp(cursor.column, 0, visible_width - 1), out);
+      const int row = std::clamp(cursor.row, 0, visible_height - 1);
+      const int column = std::clamp(cursor.column, 0, visible_width - 1);
+      MoveTo(row, column, out);
+      const std::size_t index =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+          static_cast<std::size_t>(column);
+      // A cell the program never wrote keeps whatever colour the cursor has.
+      if (options_.cursor_colour && !cursor.own_colour && written[index] != 0 &&
+          Foreground(cells[index].attribute) != cursor_colour_) {
+        cursor_colour_ = Foreground(cells[index].attribute);
+        AppendCursorColour(cursor_colour_, out);
+      }
     }
     if (cursor_style_ != cursor.style) {
       AppendCursorStyle(cursor.style, out);
@@ -454,6 +469,22 @@ void ScreenRenderer::ResetColours(std::string& out) {
   out.append("\x1b[0m");
   colours_set_ = false;
   attribute_known_ = false;
+}
+
+void ScreenRenderer::AppendCursorColour(int colour, std::string& out) const {
+  // The CGA's colour in both colour modes: the 16 colours of SGR have no
+  // name in OSC 12, and the terminals' own bright white, the dialogue's
+  // text, is the CGA's.
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::uint32_t rgb = kCgaPalette[static_cast<std::size_t>(colour)];
+  out.append("\x1b]12;rgb:");
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    const std::uint32_t part = (rgb >> shift) & 0xFF;
+    out.push_back(kHex[part >> 4]);
+    out.push_back(kHex[part & 0x0F]);
+    if (shift > 0) out.push_back('/');
+  }
+  out.append("\x1b\\");
 }
 
 void ScreenRenderer::AppendCursorStyle(int style, std::string& out) const {

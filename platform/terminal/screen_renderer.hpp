@@ -30,7 +30,14 @@ struct RendererOptions {
   // The Linux console's own cursor shape sequence (CSI ? n c) instead of
   // DECSCUSR, which that console does not know.
   bool linux_cursor_shapes = false;
+  // The terminal's cursor colour can be set (OSC 12) and reset to its own
+  // (OSC 112): the cursor then shows in the colour of the text of its cell,
+  // as on a PC.
+  bool cursor_colour = false;
 };
+
+// The bytes that give the cursor the terminal's own colour again.
+inline constexpr std::string_view kCursorColourReset = "\x1b]112\x1b\\";
 
 // Cursor styles in DECSCUSR numbering.
 inline constexpr int kCursorStyleDefault = 0;
@@ -52,6 +59,9 @@ struct CursorRequest {
   bool placed = true;
   bool visible = false;
   int style = kCursorStyleDefault;
+  // The terminal's own cursor colour, as the terminal is given back; else
+  // that of the text of the cell under the cursor.
+  bool own_colour = false;
 };
 
 class ScreenRenderer {
@@ -87,6 +97,8 @@ class ScreenRenderer {
 
   // The bytes of a cursor style in the form this terminal understands.
   void AppendCursorStyle(int style, std::string& out) const;
+  // The bytes that give the cursor the colour of text in `colour` (0-15).
+  void AppendCursorColour(int colour, std::string& out) const;
 
   int terminal_columns() const { return terminal_columns_; }
   int terminal_rows() const { return terminal_rows_; }
@@ -136,6 +148,9 @@ class ScreenRenderer {
   // -1 unknown; else the DECSCUSR style shown. The terminal's own default at
   // start.
   int cursor_style_ = kCursorStyleDefault;
+  // The text colour given to the cursor; -1 for the terminal's own, as at
+  // start.
+  int cursor_colour_ = -1;
 };
 
 }  // namespace kalendrix

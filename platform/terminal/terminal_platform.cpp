@@ -20,7 +20,7 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
-                                   char** environment)
+                                   char** environment, TerminalRoom needed)
     : environment_(EnvironmentOf(environment)),
       keys_([this] { Update(); }),
       stdio_(input_fd, output_fd, [this] { Update(); }) {
@@ -36,17 +36,16 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     // disturb it, and Ctrl-C still stops the batch run.
     tty_.QuietDisplay(display_fd_);
   }
-  // Without a display nothing ever shows or reads display memory.
-  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
   const std::span<char> block = stdio_.output_block();
   SetStdoutBlock(block.data(), block.data() + block.size());
 
   const bool linux_console = EnvironmentValue("TERM") == "linux";
   // The Linux console has no extended keys, and older ones would take the
-  // request for colours.
+  // request for colours. kitty has a keyboard protocol of its own and
+  // reports the request as an error.
   const bool extended_keys = tty_.keyboard_fd() >= 0 &&
                              SameTerminal(tty_.keyboard_fd(), display_fd_) &&
-                             !linux_console;
+                             !linux_console && !IsKitty();
   signals_installed_ = InstallTerminalSignals(
       SignalTerminal{.display_fd = display_fd_,
                      .keyboard_fd = tty_.keyboard_fd(),
@@ -55,13 +54,31 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                      .quiet_fd = tty_.quiet_fd(),
                      .quiet_saved = tty_.quiet_saved(),
                      .quiet_active = tty_.quiet_active(),
-                     .extended_keys = extended_keys,
-                     .linux_shapes = linux_console});
+                     .extended_keys = false,
+                     .linux_shapes = linux_console,
+                     .cursor_colour = CursorColourSettable()});
   if (signals_installed_) {
     keys_.set_wake_fd(SignalWakeFd());
     stdio_.set_wake_fd(SignalWakeFd());
   }
-  if (extended_keys) tty_.RequestExtendedKeys(display_fd_);
+  // Only the dialogue drawn on standard output needs the room: with it
+  // redirected the run takes any size.
+  if (display_fd_ >= 0 && stdout_is_tty_ &&
+      WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
+                  SignalWakeFd(), needed) == RoomWaitEnd::kLeft) {
+    left_ = true;
+    return;
+  }
+  // The resizes of the wait are seen: display memory takes the size now.
+  if (signals_installed_) TakeSignalEvents();
+  // Without a display nothing ever shows or reads display memory.
+  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
+  if (extended_keys) {
+    // Known to the handlers first: a signal in between undoes a request
+    // that never came, which changes nothing.
+    if (signals_installed_) SignalExtendedKeysRequested();
+    tty_.RequestExtendedKeys(display_fd_);
+  }
 }
 
 TerminalPlatform::~TerminalPlatform() { Restore(); }
@@ -112,8 +129,28 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   options.background_colour_erase =
       !(term.starts_with("screen") && EnvironmentValue("TMUX").empty());
   options.linux_cursor_shapes = term == "linux";
+  options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
   return options;
+}
+
+bool TerminalPlatform::IsKitty() const {
+  if (EnvironmentValue("TERM") == "xterm-kitty") return true;
+  // kitty sets KITTY_WINDOW_ID in its windows, also where TERM was changed;
+  // tmux and GNU screen inherit it, but they are then the terminal.
+  return !EnvironmentValue("KITTY_WINDOW_ID").empty() &&
+         EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
+}
+
+bool TerminalPlatform::CursorColourSettable() const {
+  // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112, and
+  // tmux keeps or drops them as its own terminal can. rxvt sets the colour
+  // but knows no OSC 112 to give its own back, and the Linux console knows
+  // neither; nor is anything sent to a terminal that says nothing of
+  // itself.
+  const std::string_view term = EnvironmentValue("TERM");
+  return display_fd_ >= 0 && !term.empty() && term != "linux" &&
+         term != "dumb" && !term.starts_with("rxvt");
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {

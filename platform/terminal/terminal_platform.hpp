@@ -14,6 +14,7 @@
 #include "platform/platform.hpp"
 #include "platform/terminal/display_mirror.hpp"
 #include "platform/terminal/key_wait.hpp"
+#include "platform/terminal/room_wait.hpp"
 #include "platform/terminal/stdio_blocks.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_modes.hpp"
@@ -25,7 +26,11 @@ class TerminalPlatform : public Platform {
   // Takes over the terminal(s) of `input_fd` (the keyboard, when it is a
   // terminal) and `output_fd`. The display is the terminal of `output_fd`,
   // else that of `input_fd`, else none; `environment` is the process's.
-  TerminalPlatform(int input_fd, int output_fd, char** environment);
+  // A display smaller than `needed` that shows standard output is waited
+  // for until it has grown (see WaitForRoom); if the user leaves instead,
+  // left() is true and the run must not begin: only Restore is then of use.
+  TerminalPlatform(int input_fd, int output_fd, char** environment,
+                   TerminalRoom needed = {});
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -38,6 +43,7 @@ class TerminalPlatform : public Platform {
 
   bool has_display() const { return display_fd_ >= 0; }
   bool has_keyboard() const { return tty_.keyboard_fd() >= 0; }
+  bool left() const { return left_; }
 
   // --- Platform.
   int Width() const override { return mirror_.width(); }
@@ -84,6 +90,10 @@ class TerminalPlatform : public Platform {
   // input, opened again for writing where it was opened for reading only.
   void ChooseDisplay(int input_fd, int output_fd);
   RendererOptions ChooseRendererOptions() const;
+  // The display understands the cursor colour's sequences.
+  bool CursorColourSettable() const;
+  // The display is kitty's.
+  bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.
@@ -110,6 +120,7 @@ class TerminalPlatform : public Platform {
   StdioBlocks stdio_;
   bool signals_installed_ = false;
   bool restored_ = false;
+  bool left_ = false;
 };
 
 }  // namespace kalendrix

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "numeric/decimal_digits.hpp"
+#include "platform/terminal/screen_renderer.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace kalendrix {
@@ -66,7 +67,7 @@ void WriteSafe(int fd, const char* data, std::size_t size) {
 }
 
 // Colours reset, the cursor at the program's position, shown in the
-// terminal's own shape, the keyboard's extended mode off.
+// terminal's own shape and colour, the keyboard's extended mode off.
 void WriteGiveBackBytes() {
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.display_fd < 0) return;
@@ -85,6 +86,9 @@ void WriteGiveBackBytes() {
   AppendSafe(buffer, size, sizeof buffer,
              terminal.linux_shapes ? "\x1b[?0c" : "\x1b[0 q");
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
+  if (terminal.cursor_colour) {
+    AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
+  }
   if (terminal.extended_keys) {
     AppendSafe(buffer, size, sizeof buffer, kExtendedKeysOff);
   }
@@ -285,6 +289,8 @@ void SignalCursorMoved(int row, int column) {
 void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;
 }
+
+void SignalExtendedKeysRequested() { g_shared.terminal.extended_keys = true; }
 
 BrokenPipeIgnored::BrokenPipeIgnored() {
   struct sigaction ignore = {};

@@ -21,10 +21,13 @@ struct SignalTerminal {
   int quiet_fd = -1;
   termios quiet_saved{};
   termios quiet_active{};
-  // The keyboard's extended mode is on while the program runs.
+  // The keyboard's extended mode is on while the program runs (see
+  // SignalExtendedKeysRequested).
   bool extended_keys = false;
   // The Linux console, whose cursor shapes take their own sequence.
   bool linux_shapes = false;
+  // The program may have set the cursor's colour (OSC 12).
+  bool cursor_colour = false;
 };
 
 // Takes the process's signals for `terminal`. False, and nothing done, when
@@ -48,6 +51,8 @@ SignalEvents TakeSignalEvents();
 // keyboard's modes while the program runs.
 void SignalCursorMoved(int row, int column);
 void SignalKeyboardModesChanged(const termios& active);
+// The keyboard's extended mode is asked for from now on.
+void SignalExtendedKeysRequested();
 
 // While it lives, a closed pipe on standard output is reported by write
 // instead of ending the process by SIGPIPE.

@@ -1,0 +1,39 @@
+// Waiting, before the run begins, for a terminal large enough for the
+// dialogue: one line in the terminal's own colours says the size needed and
+// the size found, and is drawn again whenever the size changes, until the
+// terminal has room or the user leaves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kalendrix {
+
+// The least terminal size a run needs; 0 x 0 needs none.
+struct TerminalRoom {
+  int columns = 0;
+  int rows = 0;
+};
+
+// The waiting line for a terminal of `columns` x `rows`: the longest of a
+// few wordings that leaves the last column free (no terminal then waits to
+// wrap), the shortest one cut where none does. `keyboard` says
+// whether the keys can be read, so whether q leaves or only Ctrl-C does.
+std::string RoomLine(TerminalRoom needed, int columns, int rows, bool keyboard);
+
+enum class RoomWaitEnd {
+  kRoom,  // the terminal is large enough (or its size is unknown)
+  kLeft   // the user left with Esc, Ctrl-C or q, or the terminal went away
+};
+
+// Returns at once when the terminal `display_fd` has room. Else shows the
+// waiting line and waits: for a size with room, or for Esc, Ctrl-C or q on
+// `keyboard_fd` (a terminal in raw mode whose Backspace sends
+// `erase_byte`; -1 without keys). The size is looked at again whenever
+// `wake_fd` (signal events, -1 for none) is readable, and a few times a
+// second in any case. Leaving ends the line.
+RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
+                        std::uint8_t erase_byte, int wake_fd,
+                        TerminalRoom needed);
+
+}  // namespace kalendrix
