@@ -53,11 +53,13 @@ install: all
 
 # The Debian package, from a Release build with Debian's hardening flags,
 # made by CPack: $(BUILD_DEB)/kalendrix_<version>-<revision>_<arch>.deb.
-# Needs dpkg-dev (dpkg-buildflags, and dpkg-shlibdeps for the dependencies).
+# Needs dpkg-dev (dpkg-buildflags, and dpkg-shlibdeps for the dependencies)
+# and file, which CPack uses to find the programs to look at.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb:
-	@command -v dpkg-buildflags >/dev/null && command -v dpkg-shlibdeps >/dev/null || \
-	  { echo "make deb: needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }
+	@command -v dpkg-buildflags >/dev/null && command -v dpkg-shlibdeps >/dev/null && \
+	  command -v file >/dev/null || \
+	  { echo "make deb: needs dpkg-dev and file (apt-get install dpkg-dev file)" >&2; exit 1; }
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"

@@ -5,7 +5,8 @@
 #                      (what the set-up and the build print goes to standard
 #                      error, so that redirected, standard output holds only
 #                      the calculator's bytes, as in batch use)
-#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime, dpkg-dev;
+#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime, and
+#                      dpkg-dev and file for the package test;
 #                      builds and runs every test
 # Further arguments go to make (for example WERROR=ON).
 set -eu
@@ -15,7 +16,7 @@ goal=${1:-run}
 [ $# -gt 0 ] && shift
 case "$goal" in
   run) packages="g++ cmake make" ;;
-  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev dpkg-dev" ;;
+  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev dpkg-dev file" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 

@@ -9,9 +9,9 @@ build=$1
 source=$2
 version=$3
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps cpack readelf gzip; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps file cpack readelf gzip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: no $tool (dpkg-dev and binutils make and read the package)"
+    echo "skipped: no $tool (dpkg-dev, file and binutils make and read the package)"
     exit 77
   fi
 done
