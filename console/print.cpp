@@ -125,12 +125,38 @@ class LineComposer {
   char* out_ = line_.data();  // the end of the bytes written
 };
 
-// The text of a single or double item with the blank behind it.
+// A whole number's text and the blank behind it, written at `out`; gives
+// the end.
+char* WriteLongItem(std::int32_t value, char* out) {
+  const int length = LongTextLength(value);
+  WriteLongText(value, {out, static_cast<std::size_t>(length)});
+  out[length] = ' ';
+  return out + length + 1;
+}
+
+// The same for any number item, at `out`, which has room for kTextMost + 1
+// bytes.
+char* WriteNumberItem(const PrintItem& item, char* out) {
+  switch (item.kind()) {
+    case PrintItem::Kind::kLong:
+      return WriteLongItem(item.long_value(), out);
+    case PrintItem::Kind::kSingle:
+      out = WriteSingleText(item.single_value(), out);
+      break;
+    case PrintItem::Kind::kText:
+    case PrintItem::Kind::kDouble:
+      out = WriteDoubleText(item.double_value(), out);
+      break;
+  }
+  *out = ' ';
+  return out + 1;
+}
+
+// The same as a text.
 NumberText NumberItemText(const PrintItem& item) {
-  NumberText text = item.kind() == PrintItem::Kind::kSingle
-                        ? FormatSingle(item.single_value())
-                        : FormatDouble(item.double_value());
-  text.push_back(' ');
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteNumberItem(item, start) - start));
   return text;
 }
 
@@ -277,18 +303,11 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
   char* out = rest;
   std::size_t slot = 0;
   for (const PrintNumber& number : numbers) {
+    // The whole numbers, most of them, without the call.
     const PrintItem& item = number.item();
-    if (item.kind() == PrintItem::Kind::kLong) {
-      const std::int32_t value = item.long_value();
-      const int length = LongTextLength(value);
-      WriteLongText(value, {out, static_cast<std::size_t>(length)});
-      out[length] = ' ';
-      out += length + 1;
-    } else {
-      const NumberText text = NumberItemText(item);
-      std::memcpy(out, text.view().data(), text.view().size());
-      out += text.view().size();
-    }
+    out = item.kind() == PrintItem::Kind::kLong
+              ? WriteLongItem(item.long_value(), out)
+              : WriteNumberItem(item, out);
     const std::string_view piece = list.piece(slot++);
     std::memcpy(out, piece.data(), kBlock);
     if (piece.size() > kBlock) {
