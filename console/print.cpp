@@ -219,9 +219,10 @@ void Printer::WriteRedirected(std::string_view text, bool line_end) {
     LineEnd();
     return;
   }
-  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
+  // The text's copy comes last, so that nothing waits for it.
   platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
   count_ = 1;
+  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
 }
 
 void Printer::Print(std::span<const PrintItem> items) {
@@ -282,23 +283,20 @@ void Printer::PrintLead(const PrintTemplate& list) {
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
   if (numbers.size() != list.number_count()) return false;
-  // The lead and the pieces are copied in whole blocks, which their storage
-  // holds and the room asked for takes; what is copied past their bytes is
-  // written over next. Copies of a known size are much quicker than those of
-  // any size, and the texts are short: 13 % to 15 % of batch time, as
-  // bench/README.md tells.
+  // The pieces between the numbers are copied in whole blocks, which their
+  // storage holds and the room asked for takes; what is copied past their
+  // bytes is written over next. Copies of a known size are much quicker
+  // than those of any size, and the pieces are short, as bench/README.md
+  // tells. The lead, up to eleven blocks long, is one copy.
   constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
-  const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
   const std::size_t most =
-      lead_blocks * kBlock +
+      lead.size() +
       numbers.size() * (NumberText::kCapacity + PrintTemplate::kPieceBytes) +
       kLineEnd.size();
   const OutputRoom room = platform_.StdoutRoom(most);
   if (room.next == nullptr) return false;
-  for (std::size_t i = 0; i < lead_blocks; ++i) {
-    std::memcpy(room.next + i * kBlock, lead.data() + i * kBlock, kBlock);
-  }
+  std::memcpy(room.next, lead.data(), lead.size());
   char* const rest = room.next + lead.size();
   char* out = rest;
   std::size_t slot = 0;

@@ -145,9 +145,8 @@ class PrintTemplate {
  public:
   static constexpr std::size_t kMaxItems = 16;
   static constexpr std::size_t kMaxNumbers = 6;
-  // The bytes are held in whole blocks of kBlock, so that they can be
-  // copied block by block: the lead in kMaxLeadBytes, each piece in
-  // kPieceBytes.
+  // The lead is held in kMaxLeadBytes; each piece in kPieceBytes, whole
+  // blocks of kBlock, so that it can be copied block by block.
   static constexpr std::size_t kBlock = 16;
   static constexpr std::size_t kMaxLeadBytes = 12 * kBlock;
   static constexpr std::size_t kPieceBytes = 2 * kBlock;
