@@ -207,22 +207,33 @@ void Printer::PutText(std::string_view text) {
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
-void Printer::WriteRedirected(std::string_view text, bool line_end) {
-  if (!line_end) {
+void Printer::WriteRedirected(bool question_mark, std::string_view text,
+                              bool line_end) {
+  constexpr std::string_view kQuestionMark = "? ";
+  const std::size_t lead = question_mark ? kQuestionMark.size() : 0;
+  // All of it goes in place when the block has room.
+  const OutputRoom room =
+      platform_.StdoutRoom(lead + text.size() + kLineEnd.size());
+  if (room.next == nullptr) {
+    if (question_mark) Emit(kQuestionMark);
     Emit(text);
+    if (line_end) LineEnd();
     return;
   }
-  // The text and the line end go in place when the block has room.
-  const OutputRoom room = platform_.StdoutRoom(text.size() + kLineEnd.size());
-  if (room.next == nullptr) {
-    Emit(text);
-    LineEnd();
-    return;
+  char* const at = room.next + lead;
+  if (question_mark) {
+    std::memcpy(room.next, kQuestionMark.data(), kQuestionMark.size());
+  }
+  char* const end = at + text.size();
+  if (line_end) {
+    platform_.StdoutWritten(PutLineEnd(end));
+    count_ = 1;
+  } else {
+    platform_.StdoutWritten(end);
+    count_ += static_cast<int>(lead + text.size());
   }
   // The text's copy comes last, so that nothing waits for it.
-  platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
-  count_ = 1;
-  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
 }
 
 void Printer::Print(std::span<const PrintItem> items) {
