@@ -163,7 +163,6 @@ std::string_view LineEditor::EditEntryLine() {
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
   Platform& platform = frame_.platform();
-  if (silent_ && TakeWholeLine(platform)) return buffer_.Text();
   // A prompt that filled its row leaves the cursor behind the last column:
   // the text begins on the next row.
   KeepCursorOnText();
