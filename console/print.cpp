@@ -294,12 +294,6 @@ void Printer::PrintLead(const PrintTemplate& list) {
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
   if (numbers.size() != list.number_count()) return false;
-  // The pieces between the numbers are copied in whole blocks, which their
-  // storage holds and the room asked for takes; what is copied past their
-  // bytes is written over next. Copies of a known size are much quicker
-  // than those of any size, and the pieces are short, as bench/README.md
-  // tells. The lead, up to eleven blocks long, is one copy.
-  constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
   const std::size_t most =
       lead.size() +
@@ -318,10 +312,7 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
               ? WriteLongItem(item.long_value(), out)
               : WriteNumberItem(item, out);
     const std::string_view piece = list.piece(slot++);
-    std::memcpy(out, piece.data(), kBlock);
-    if (piece.size() > kBlock) {
-      std::memcpy(out + kBlock, piece.data() + kBlock, kBlock);
-    }
+    std::memcpy(out, piece.data(), piece.size());
     out += piece.size();
   }
   // After the first slot nothing may move to the next line: the numbers
