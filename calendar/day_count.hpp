@@ -19,7 +19,7 @@ struct CalendarDate {
 // `end` this is the difference of their day numbers in a calendar with a leap
 // day in every year divisible by 4. For any other input it is what the same
 // steps give in wrapping signed 32-bit arithmetic; it never fails.
-std::int32_t CountElapsedDays(const MonthLengths& lengths,
+std::int32_t CountElapsedDays(const MonthSums& months,
                               const CalendarDate& start,
                               const CalendarDate& end);
 

@@ -28,4 +28,10 @@ void FillMonthLengths(MonthLengths& lengths) {
   }
 }
 
+MonthSums::MonthSums(const MonthLengths& lengths) : lengths_(lengths) {
+  for (std::size_t month = 0; month < lengths.size(); ++month) {
+    sums_[month + 1] = sums_[month] + lengths[month];
+  }
+}
+
 }  // namespace kalendrix

@@ -30,6 +30,34 @@ inline std::int32_t MonthLength(const MonthLengths& lengths,
   return lengths[static_cast<std::size_t>(index)];
 }
 
+// A filled month table with the running sums of its entries, so that the
+// day count adds a run of months in one step instead of one per month.
+class MonthSums {
+ public:
+  MonthSums() = default;  // the empty table, all entries 0
+  explicit MonthSums(const MonthLengths& lengths);
+
+  // L[m], as MonthLength gives it.
+  std::int32_t Length(std::int32_t month) const {
+    return MonthLength(lengths_, month);
+  }
+  // The sum of L[i] for i from `first` to `last`, both inclusive: the
+  // months of the range outside 0..12 read 0, and a range whose `first`
+  // exceeds its `last` sums none.
+  std::int32_t Run(std::int32_t first, std::int32_t last) const {
+    const std::int32_t from = first < 0 ? 0 : first;
+    const std::int32_t to = last > 12 ? 12 : last;
+    if (from > to) return 0;
+    return sums_[static_cast<std::size_t>(to) + 1] -
+           sums_[static_cast<std::size_t>(from)];
+  }
+
+ private:
+  MonthLengths lengths_{};
+  // sums_[m] = L[0] + ... + L[m - 1]; far from any overflow.
+  std::array<std::int32_t, 14> sums_{};
+};
+
 // True when the truncating remainder of `year` by 4 is 0, so 0, -4 and 1900
 // are leap years and -7 is not.
 inline bool IsLeapYear(std::int32_t year) { return year % 4 == 0; }

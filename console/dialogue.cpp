@@ -105,7 +105,7 @@ void Dialogue::ShowResult() {
 
   At(site::kClearResult);
   screen_.ClearScreen(2);
-  g.elapsed_days = CountElapsedDays(g.month_lengths, g.start, g.end);
+  g.elapsed_days = CountElapsedDays(months_, g.start, g.end);
 
   At(site::kResultLines);
   g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
@@ -121,6 +121,7 @@ void Dialogue::Run() {
   DialogueGlobals& g = globals_;
 
   FillMonthLengths(g.month_lengths);
+  months_ = MonthSums(g.month_lengths);
   At(site::kSelectTextMode);
   screen_.SelectTextMode(0);
   At(site::kSetColours);

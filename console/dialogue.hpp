@@ -44,6 +44,8 @@ class Dialogue {
   KeyReply& reply_;
   RunFrame& frame_;
   DialogueGlobals globals_;
+  // The month table with its running sums, once it is filled.
+  MonthSums months_;
 };
 
 }  // namespace kalendrix

@@ -19,12 +19,19 @@ bool IsReportedScanCode(std::uint8_t scan) {
 
 }  // namespace
 
-KeyText UpperCase(std::string_view text) {
-  KeyText upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+KeyText UpperCase(KeyText key) {
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+  };
+  const std::string_view text = key.view();
+  switch (text.size()) {
+    case 1:
+      return KeyText(upper(text[0]));
+    case 2:
+      return KeyText(upper(text[0]), upper(text[1]));
+    default:
+      return key;
   }
-  return upper;
 }
 
 int CompareTexts(std::string_view a, std::string_view b) {
@@ -47,7 +54,7 @@ KeyText KeyReply::PollKey() {
   if (frame_.input_redirected()) {
     const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
     if (!byte) frame_.EndProgram();
-    return KeyText(1, static_cast<char>(*byte));
+    return KeyText(static_cast<char>(*byte));
   }
   while (platform.KeyWaiting()) {
     Keystroke key = platform.ReadKey();
@@ -57,9 +64,9 @@ KeyText KeyReply::PollKey() {
         key.character == kEnhancedMarkerAlt) {
       key.character = 0;
     }
-    if (key.character != 0) return KeyText(1, static_cast<char>(key.character));
+    if (key.character != 0) return KeyText(static_cast<char>(key.character));
     if (IsReportedScanCode(key.scan)) {
-      return KeyText{'\0', static_cast<char>(key.scan)};
+      return KeyText('\0', static_cast<char>(key.scan));
     }
   }
   return {};
@@ -72,8 +79,8 @@ ReplyChoice KeyReply::WaitReplyKey() {
     frame_.platform().WaitForKey();
   }
   upper_key_ = UpperCase(key_);
-  if (TextEquals(upper_key_, "N")) return ReplyChoice::Next;
-  if (TextEquals(upper_key_, "E")) return ReplyChoice::Exit;
+  if (TextEquals(upper_key_.view(), "N")) return ReplyChoice::Next;
+  if (TextEquals(upper_key_.view(), "E")) return ReplyChoice::Exit;
   return ReplyChoice::Other;
 }
 

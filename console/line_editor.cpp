@@ -147,12 +147,22 @@ LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
   return Command::kIgnore;
 }
 
+std::optional<std::string_view> LineEditor::TakeReadAheadLine() {
+  if (!frame_.input_redirected() || !frame_.output_redirected()) {
+    return std::nullopt;
+  }
+  buffer_.Clear();
+  cursor_index_ = 0;
+  silent_ = true;
+  if (!TakeWholeLine(frame_.platform())) return std::nullopt;
+  return buffer_.Text();
+}
+
 std::string_view LineEditor::EditEntryLine() {
   buffer_.Clear();
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
   Platform& platform = frame_.platform();
-  if (silent_ && TakeWholeLine(platform)) return buffer_.Text();
   // A prompt that filled its row leaves the cursor behind the last column:
   // the text begins on the next row.
   KeepCursorOnText();

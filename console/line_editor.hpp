@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class LineEditor {
   // BreakProgram) or at the end of redirected input (error "Input past end
   // of file"). The text stays valid until the next line is edited.
   std::string_view EditEntryLine();
+  // With standard input and output both redirected, nothing is shown: the
+  // next line is then taken in one pass when it is read ahead whole (plain
+  // characters and Enter), with the text EditEntryLine would give it and
+  // nothing written. Nothing, with nothing taken, for any other input,
+  // which EditEntryLine then takes byte by byte.
+  std::optional<std::string_view> TakeReadAheadLine();
 
   const EntryBuffer& buffer() const { return buffer_; }
 

@@ -20,17 +20,19 @@ constexpr std::uint64_t kTenToThe16 = 10000000000000000;
 // off its digits, in units of 2^-64.
 constexpr std::uint64_t kDigitBias = 922;
 
-// The text of a value that is not a number or is infinite; the dialogue
-// never prints one, so these only need to say plainly what they are.
-NumberText SpecialText(bool negative, bool infinite) {
-  const std::string_view text = !infinite ? " NaN" : negative ? "-Inf" : " Inf";
-  return NumberText(text.data(), text.data() + text.size());
+// Copies `text` to `out` and gives the end.
+char* Put(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
-NumberText Zero() {
-  constexpr std::string_view kZero = " 0";
-  return NumberText(kZero.data(), kZero.data() + kZero.size());
+// The text of a value that is not a number or is infinite; the dialogue
+// never prints one, so these only need to say plainly what they are.
+char* WriteSpecialText(bool negative, bool infinite, char* out) {
+  return Put(!infinite ? " NaN" : negative ? "-Inf" : " Inf", out);
 }
+
+char* WriteZero(char* out) { return Put(" 0", out); }
 
 // The pairs of decimal digits "00" to "99", one after another.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -75,11 +77,11 @@ void PutDigits(Unsigned value, int count, char* end) {
   if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
 }
 
-// The text of a nonzero value from its significant digits: `digits` holds
-// `max_digits` of them (the first nonzero), `exponent` is P with the value
-// close to 0.d1d2... * 10^P.
-NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
-                   int exponent, char exponent_letter) {
+// The text of a nonzero value from its significant digits, written at
+// `out`; gives its end. `digits` holds `max_digits` of them (the first
+// nonzero), `exponent` is P with the value close to 0.d1d2... * 10^P.
+char* Compose(bool negative, std::uint64_t digits, int max_digits, int exponent,
+              char exponent_letter, char* out) {
   // The trailing zeros drop off, four at a time while they can; the first
   // digit is not zero.
   int n = max_digits;
@@ -103,9 +105,6 @@ NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
     PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
   }
 
-  NumberText text;
-  char* const start = text.Resize(NumberText::kCapacity);
-  char* out = start;
   const auto put = [&out](const char* from, int count) {
     std::memcpy(out, from, static_cast<std::size_t>(count));
     out += count;
@@ -142,8 +141,7 @@ NumberText Compose(bool negative, std::uint64_t digits, int max_digits,
     PutDigits(static_cast<std::uint32_t>(magnitude), width, out + width);
     out += width;
   }
-  text.Resize(static_cast<std::size_t>(out - start));
-  return text;
+  return out;
 }
 
 // The first eight significant digits of a positive finite float, cut off,
@@ -286,16 +284,19 @@ NumberText FormatLong(std::int32_t v) {
   return text;
 }
 
-NumberText FormatSingle(float v) {
-  if (std::isnan(v)) return SpecialText(false, false);
+char* WriteSingleText(float v, char* out) {
+  if (std::isnan(v)) return WriteSpecialText(false, false, out);
   bool negative = std::signbit(v);
-  if (std::isinf(v)) return SpecialText(negative, true);
-  if (v == 0) return Zero();
+  if (std::isinf(v)) return WriteSpecialText(negative, true, out);
+  if (v == 0) return WriteZero(out);
   // A whole number below 10^7 is its own rounding to seven digits, and its
   // text is its digits, as the weekday count always is.
   constexpr float kTenToThe7 = 10000000.0f;
   if (std::fabs(v) < kTenToThe7 && v == std::trunc(v)) {
-    return FormatLong(static_cast<std::int32_t>(v));
+    const auto whole = static_cast<std::int32_t>(v);
+    const int length = LongTextLength(whole);
+    WriteLongText(whole, {out, static_cast<std::size_t>(length)});
+    return out + length;
   }
   EightDigits eight = FirstEightDigits(std::fabs(v));
   // Rounding to seven digits, halfway away from zero, needs only the eighth.
@@ -306,7 +307,14 @@ NumberText FormatSingle(float v) {
     digits = 1000000;
     ++exponent;
   }
-  return Compose(negative, digits, kSingleDigits, exponent, 'E');
+  return Compose(negative, digits, kSingleDigits, exponent, 'E', out);
+}
+
+NumberText FormatSingle(float v) {
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteSingleText(v, start) - start));
+  return text;
 }
 
 DoubleDigits SixteenDigits(double v) {
@@ -340,14 +348,21 @@ DoubleDigits SixteenDigits(double v) {
   return DoubleDigits{digits, static_cast<int>(e)};
 }
 
-NumberText FormatDouble(double v) {
-  if (std::isnan(v)) return SpecialText(false, false);
+char* WriteDoubleText(double v, char* out) {
+  if (std::isnan(v)) return WriteSpecialText(false, false, out);
   bool negative = std::signbit(v);
-  if (std::isinf(v)) return SpecialText(negative, true);
-  if (v == 0) return Zero();
+  if (std::isinf(v)) return WriteSpecialText(negative, true, out);
+  if (v == 0) return WriteZero(out);
   DoubleDigits sixteen = SixteenDigits(v);
-  return Compose(negative, sixteen.digits, kDoubleDigits, sixteen.exponent,
-                 'D');
+  return Compose(negative, sixteen.digits, kDoubleDigits, sixteen.exponent, 'D',
+                 out);
+}
+
+NumberText FormatDouble(double v) {
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteDoubleText(v, start) - start));
+  return text;
 }
 
 }  // namespace kalendrix

@@ -13,12 +13,14 @@
 
 namespace kalendrix {
 
+// Room for the longest text of a single or double.
+inline constexpr std::size_t kTextMost = 33;
+
 // A number's text, held in place; the print operations add a blank to it.
 class NumberText {
  public:
-  // The longest text, a double's sign, point, 15 zeros and 16 digits, and
-  // the blank behind it.
-  static constexpr std::size_t kCapacity = 34;
+  // The longest text and the blank behind it.
+  static constexpr std::size_t kCapacity = kTextMost + 1;
 
   NumberText() = default;
   NumberText(const char* begin, const char* end)
@@ -62,11 +64,15 @@ void WriteLongText(std::int32_t v, std::span<char> out);
 // away from zero; the exponent form ("1.234568E+07") once the rounded value
 // reaches 10^7 or its last digit lies below the seventh decimal place.
 NumberText FormatSingle(float v);
+// The same text written at `out`, which has room for kTextMost bytes; gives
+// its end.
+char* WriteSingleText(float v, char* out);
 
 // At most 16 significant digits, from SixteenDigits; the exponent form with
 // "D" ("7.099999999999999D-02") once the value reaches 10^16 or its last
 // digit lies below the sixteenth decimal place.
 NumberText FormatDouble(double v);
+char* WriteDoubleText(double v, char* out);
 
 // Sixteen decimal digits d1..d16 (as the integer d1d2...d16, from 10^15 to
 // 10^16 - 1) and a decimal exponent, with |v| close to 0.d1d2...d16 *

@@ -125,12 +125,38 @@ class LineComposer {
   char* out_ = line_.data();  // the end of the bytes written
 };
 
-// The text of a single or double item with the blank behind it.
+// A whole number's text and the blank behind it, written at `out`; gives
+// the end.
+char* WriteLongItem(std::int32_t value, char* out) {
+  const int length = LongTextLength(value);
+  WriteLongText(value, {out, static_cast<std::size_t>(length)});
+  out[length] = ' ';
+  return out + length + 1;
+}
+
+// The same for any number item, at `out`, which has room for kTextMost + 1
+// bytes.
+char* WriteNumberItem(const PrintItem& item, char* out) {
+  switch (item.kind()) {
+    case PrintItem::Kind::kLong:
+      return WriteLongItem(item.long_value(), out);
+    case PrintItem::Kind::kSingle:
+      out = WriteSingleText(item.single_value(), out);
+      break;
+    case PrintItem::Kind::kText:
+    case PrintItem::Kind::kDouble:
+      out = WriteDoubleText(item.double_value(), out);
+      break;
+  }
+  *out = ' ';
+  return out + 1;
+}
+
+// The same as a text.
 NumberText NumberItemText(const PrintItem& item) {
-  NumberText text = item.kind() == PrintItem::Kind::kSingle
-                        ? FormatSingle(item.single_value())
-                        : FormatDouble(item.double_value());
-  text.push_back(' ');
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteNumberItem(item, start) - start));
   return text;
 }
 
@@ -181,21 +207,33 @@ void Printer::PutText(std::string_view text) {
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
-void Printer::WriteRedirected(std::string_view text, bool line_end) {
-  if (!line_end) {
-    Emit(text);
-    return;
-  }
-  // The text and the line end go in place when the block has room.
-  const OutputRoom room = platform_.StdoutRoom(text.size() + kLineEnd.size());
+void Printer::WriteRedirected(bool question_mark, std::string_view text,
+                              bool line_end) {
+  constexpr std::string_view kQuestionMark = "? ";
+  const std::size_t lead = question_mark ? kQuestionMark.size() : 0;
+  // All of it goes in place when the block has room.
+  const OutputRoom room =
+      platform_.StdoutRoom(lead + text.size() + kLineEnd.size());
   if (room.next == nullptr) {
+    if (question_mark) Emit(kQuestionMark);
     Emit(text);
-    LineEnd();
+    if (line_end) LineEnd();
     return;
   }
-  if (!text.empty()) std::memcpy(room.next, text.data(), text.size());
-  platform_.StdoutWritten(PutLineEnd(room.next + text.size()));
-  count_ = 1;
+  char* const at = room.next + lead;
+  if (question_mark) {
+    std::memcpy(room.next, kQuestionMark.data(), kQuestionMark.size());
+  }
+  char* const end = at + text.size();
+  if (line_end) {
+    platform_.StdoutWritten(PutLineEnd(end));
+    count_ = 1;
+  } else {
+    platform_.StdoutWritten(end);
+    count_ += static_cast<int>(lead + text.size());
+  }
+  // The text's copy comes last, so that nothing waits for it.
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
 }
 
 void Printer::Print(std::span<const PrintItem> items) {
@@ -256,44 +294,25 @@ void Printer::PrintLead(const PrintTemplate& list) {
 bool Printer::PrintLaidOut(const PrintTemplate& list,
                            std::span<const PrintNumber> numbers) {
   if (numbers.size() != list.number_count()) return false;
-  // The lead and the pieces are copied in whole blocks, which their storage
-  // holds and the room asked for takes; what is copied past their bytes is
-  // written over next. Copies of a known size are much quicker than those of
-  // any size, and the texts are short: 13 % to 15 % of batch time, as
-  // bench/README.md tells.
-  constexpr std::size_t kBlock = PrintTemplate::kBlock;
   const std::string_view lead = list.lead();
-  const std::size_t lead_blocks = (lead.size() + kBlock - 1) / kBlock;
   const std::size_t most =
-      lead_blocks * kBlock +
+      lead.size() +
       numbers.size() * (NumberText::kCapacity + PrintTemplate::kPieceBytes) +
       kLineEnd.size();
   const OutputRoom room = platform_.StdoutRoom(most);
   if (room.next == nullptr) return false;
-  for (std::size_t i = 0; i < lead_blocks; ++i) {
-    std::memcpy(room.next + i * kBlock, lead.data() + i * kBlock, kBlock);
-  }
+  std::memcpy(room.next, lead.data(), lead.size());
   char* const rest = room.next + lead.size();
   char* out = rest;
   std::size_t slot = 0;
   for (const PrintNumber& number : numbers) {
+    // The whole numbers, most of them, without the call.
     const PrintItem& item = number.item();
-    if (item.kind() == PrintItem::Kind::kLong) {
-      const std::int32_t value = item.long_value();
-      const int length = LongTextLength(value);
-      WriteLongText(value, {out, static_cast<std::size_t>(length)});
-      out[length] = ' ';
-      out += length + 1;
-    } else {
-      const NumberText text = NumberItemText(item);
-      std::memcpy(out, text.view().data(), text.view().size());
-      out += text.view().size();
-    }
+    out = item.kind() == PrintItem::Kind::kLong
+              ? WriteLongItem(item.long_value(), out)
+              : WriteNumberItem(item, out);
     const std::string_view piece = list.piece(slot++);
-    std::memcpy(out, piece.data(), kBlock);
-    if (piece.size() > kBlock) {
-      std::memcpy(out + kBlock, piece.data() + kBlock, kBlock);
-    }
+    std::memcpy(out, piece.data(), piece.size());
     out += piece.size();
   }
   // After the first slot nothing may move to the next line: the numbers

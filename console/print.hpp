@@ -41,9 +41,11 @@ class Printer {
   void PutChar(std::uint8_t character);
   // The characters of `text` as PutChar writes them.
   void PutText(std::string_view text);
-  // The typed text of the date entry, written to redirected output, and a
-  // line end after it when asked for.
-  void WriteRedirected(std::string_view text, bool line_end);
+  // The date entry's "? " when asked for, its typed text and a line end
+  // when asked for, written to redirected output as PutText and LineEnd
+  // write them.
+  void WriteRedirected(bool question_mark, std::string_view text,
+                       bool line_end);
 
   // The cursor column k, from 1; with redirected output the count.
   int column() const;

@@ -145,12 +145,9 @@ class PrintTemplate {
  public:
   static constexpr std::size_t kMaxItems = 16;
   static constexpr std::size_t kMaxNumbers = 6;
-  // The bytes are held in whole blocks of kBlock, so that they can be
-  // copied block by block: the lead in kMaxLeadBytes, each piece in
-  // kPieceBytes.
-  static constexpr std::size_t kBlock = 16;
-  static constexpr std::size_t kMaxLeadBytes = 12 * kBlock;
-  static constexpr std::size_t kPieceBytes = 2 * kBlock;
+  // The most bytes of the lead and of each piece.
+  static constexpr std::size_t kMaxLeadBytes = 192;
+  static constexpr std::size_t kPieceBytes = 32;
 
   // Built as a constant: a template that breaks the rules above, or is too
   // long for its storage, does not compile. A number item stands for a

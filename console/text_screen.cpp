@@ -46,13 +46,11 @@ void TextScreen::Refuse() {
   std::abort();  // FatalError never returns
 }
 
-void TextScreen::BeginStep() {
-  if (!used_) {
-    // The cursor stays hidden from the first screen step on; only the line
-    // editor shows it while it waits for a key.
-    used_ = true;
-    platform_.SetCursorShape(kCursorHidden);
-  }
+void TextScreen::FirstStep() {
+  // The cursor stays hidden from the first screen step on; only the line
+  // editor shows it while it waits for a key.
+  used_ = true;
+  platform_.SetCursorShape(kCursorHidden);
   if (start_scroll_pending_) {
     start_scroll_pending_ = false;
     platform_.ScrollUp(0, 0, height_ - 2, width_ - 1, 1, attribute_);

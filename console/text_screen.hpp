@@ -78,7 +78,11 @@ class TextScreen final : public RunScreen {
  private:
   void PutPrintable(std::uint8_t character);
   [[noreturn]] void Refuse();
-  void BeginStep();
+  // Every screen step begins here; the first one takes over the display.
+  void BeginStep() {
+    if (!used_) FirstStep();
+  }
+  void FirstStep();
   void BlankRows(int top, int bottom);
   void BlankBottomRow();
   void SyncCursor();

@@ -125,8 +125,10 @@ class Platform {
     }
     // An empty view may hold no pointer at all, which memcpy must not get.
     if (bytes.empty()) return;
-    std::memcpy(stdout_next_, bytes.data(), bytes.size());
-    stdout_next_ += bytes.size();
+    // The copy comes last, so that nothing waits for it.
+    char* const at = stdout_next_;
+    stdout_next_ = at + bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
   }
   // The free rest of the block, at least `size` bytes, to be written in
   // place and then declared with StdoutWritten; none when the block cannot

@@ -16,15 +16,15 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-MonthLengths FilledTable() {
+MonthSums FilledTable() {
   MonthLengths lengths{};
   FillMonthLengths(lengths);
-  return lengths;
+  return MonthSums(lengths);
 }
 
 std::int32_t Count(CalendarDate start, CalendarDate end) {
-  static const MonthLengths lengths = FilledTable();
-  return CountElapsedDays(lengths, start, end);
+  static const MonthSums months = FilledTable();
+  return CountElapsedDays(months, start, end);
 }
 
 std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {

@@ -183,5 +183,33 @@ TEST(ReadEntryRedirected, BothRedirectedShowNothingWhileReading) {
   }
 }
 
+// A line read ahead whole goes out with its "? " in one write; one that
+// needs the editor, or input that ends inside a line, has its "? " written
+// before the editor runs, so that a message follows it.
+TEST(ReadEntryRedirected, BothRedirectedEditedLinesAndTheInputsEnd) {
+  const std::string label = std::string(14, ' ') + "Starting Date :  ";
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"1,2,3\r", label + "? 1,2,3\r\n"},
+      {"1,22\b,3\r", label + "? 1,2,3\r\n"},
+      {"1,2\r1,2,3\r", label + "? 1,2\r\n\r\nRedo from start\r\n? 1,2,3\r\n"},
+      {"1,2", label + "? \r\nInput past end of file in module QUORVANT at "
+                      "address 0000:0000\r\n"},
+  };
+  for (const Case& c : cases) {
+    EntryRig rig(true, true);
+    rig.platform.SetStdin(c.input);
+    try {
+      rig.Read();
+    } catch (const ProcessEnd&) {
+    }
+    EXPECT_EQ(rig.platform.stdout_bytes(), c.output)
+        << testing::PrintToString(c.input);
+  }
+}
+
 }  // namespace
 }  // namespace kalendrix

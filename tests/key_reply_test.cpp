@@ -8,10 +8,12 @@ namespace kalendrix {
 namespace {
 
 TEST(UpperCase, OnlyLowerCaseLettersChange) {
-  EXPECT_EQ(UpperCase("aZ9"), "AZ9");
-  EXPECT_EQ(UpperCase(""), "");
-  EXPECT_EQ(UpperCase("\xa4"), "\xa4") << "ñ has no capital here";
-  EXPECT_EQ(UpperCase(std::string("\0n", 2)), std::string("\0N", 2));
+  EXPECT_EQ(UpperCase(KeyText('a')), "A");
+  EXPECT_EQ(UpperCase(KeyText('Z')), "Z");
+  EXPECT_EQ(UpperCase(KeyText('9')), "9");
+  EXPECT_EQ(UpperCase(KeyText()), "");
+  EXPECT_EQ(UpperCase(KeyText('\xa4')), "\xa4") << "ñ has no capital here";
+  EXPECT_EQ(UpperCase(KeyText('\0', 'n')), std::string("\0N", 2));
 }
 
 TEST(TextEquals, SameLengthAndBytes) {
@@ -43,19 +45,19 @@ TEST_F(KeyReplyTest, KeystrokesAndTheirTexts) {
     ReplyChoice choice;
   };
   const Case cases[] = {
-      {CharKey('n'), "n", ReplyChoice::Next},
-      {CharKey('N'), "N", ReplyChoice::Next},
-      {CharKey('e'), "e", ReplyChoice::Exit},
-      {CharKey('E'), "E", ReplyChoice::Exit},
-      {{13, 0x1C}, "\r", ReplyChoice::Other},
-      {{27, 0x01}, "\x1b", ReplyChoice::Other},
-      {{3, 0x2E}, "\x03", ReplyChoice::Other},
-      {CharKey(164), "\xa4", ReplyChoice::Other},
-      {ExtendedKey(59), std::string("\0\x3b", 2), ReplyChoice::Other},
-      {ExtendedKey(72), std::string("\0\x48", 2), ReplyChoice::Other},
-      {{224, 72}, std::string("\0\x48", 2), ReplyChoice::Other},
-      {{240, 0x31}, std::string("\0\x31", 2), ReplyChoice::Other},
-      {ExtendedKey(0x31), std::string("\0\x31", 2), ReplyChoice::Other},
+      {CharKey('n'), KeyText('n'), ReplyChoice::Next},
+      {CharKey('N'), KeyText('N'), ReplyChoice::Next},
+      {CharKey('e'), KeyText('e'), ReplyChoice::Exit},
+      {CharKey('E'), KeyText('E'), ReplyChoice::Exit},
+      {{13, 0x1C}, KeyText('\r'), ReplyChoice::Other},
+      {{27, 0x01}, KeyText('\x1b'), ReplyChoice::Other},
+      {{3, 0x2E}, KeyText('\x03'), ReplyChoice::Other},
+      {CharKey(164), KeyText('\xa4'), ReplyChoice::Other},
+      {ExtendedKey(59), KeyText('\0', '\x3b'), ReplyChoice::Other},
+      {ExtendedKey(72), KeyText('\0', '\x48'), ReplyChoice::Other},
+      {{224, 72}, KeyText('\0', '\x48'), ReplyChoice::Other},
+      {{240, 0x31}, KeyText('\0', '\x31'), ReplyChoice::Other},
+      {ExtendedKey(0x31), KeyText('\0', '\x31'), ReplyChoice::Other},
   };
   for (const Case& c : cases) {
     platform.TypeKeys({c.key});

@@ -93,6 +93,13 @@ class Rig {
     screen.PlaceCursor(12, 34);
   }
 
+  // A line as the date entry takes it: read ahead whole when it is, else
+  // edited byte by byte.
+  std::string TakeLine() {
+    if (const auto line = editor.TakeReadAheadLine()) return std::string(*line);
+    return std::string(editor.EditEntryLine());
+  }
+
   // Runs the editor until the script runs out: the state is then that of
   // the editor waiting for the next key.
   void EditUntilWaiting() {
@@ -739,11 +746,17 @@ TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
       shown.platform.SetStdin(line);
       Rig silent(true, true);
       silent.platform.SetStdin(line);
-      ASSERT_EQ(silent.editor.EditEntryLine(), shown.editor.EditEntryLine())
+      Rig taken(true, true);
+      taken.platform.SetStdin(line);
+      const std::string text(shown.editor.EditEntryLine());
+      ASSERT_EQ(silent.editor.EditEntryLine(), text)
           << "byte " << int(special) << " at " << place;
-      ASSERT_EQ(
-          silent.platform.stdout_bytes(),
-          std::string(static_cast<std::size_t>(shown.platform.bells()), '\a'));
+      ASSERT_EQ(taken.TakeLine(), text)
+          << "byte " << int(special) << " at " << place;
+      const std::string bells(static_cast<std::size_t>(shown.platform.bells()),
+                              '\a');
+      ASSERT_EQ(silent.platform.stdout_bytes(), bells);
+      ASSERT_EQ(taken.platform.stdout_bytes(), bells);
     }
   }
 }
@@ -751,18 +764,25 @@ TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
 // Whole lines of plain characters at the text's limit and just past it,
 // an empty one and one of the control codes and high bytes that are plain
 // characters, each followed by the next line.
+// Each is the same edited byte by byte and taken as the date entry takes
+// it.
 TEST(LineEditorTest, WholeLinesWithNothingShown) {
-  Rig rig(true, true);
   const std::string codes = "\x01\x04\x0F\x10\x11\x13\x16\x1A\x7F\xFD\xFF";
-  rig.platform.SetStdin(std::string(255, 'a') + "\r" + std::string(256, 'b') +
-                        "\r\r" + codes + "\r" + "1,2,3\r");
-  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(255, 'a'));
-  // The sixteenth group of 16 would pass the limit and is refused.
-  EXPECT_EQ(rig.editor.EditEntryLine(), std::string(240, 'b'));
-  EXPECT_EQ(rig.editor.EditEntryLine(), "");
-  EXPECT_EQ(rig.editor.EditEntryLine(), codes);
-  EXPECT_EQ(rig.editor.EditEntryLine(), "1,2,3");
-  EXPECT_EQ(rig.platform.stdout_bytes(), "\a");
+  for (const bool edited : {true, false}) {
+    Rig rig(true, true);
+    rig.platform.SetStdin(std::string(255, 'a') + "\r" + std::string(256, 'b') +
+                          "\r\r" + codes + "\r" + "1,2,3\r");
+    const auto next = [&] {
+      return edited ? std::string(rig.editor.EditEntryLine()) : rig.TakeLine();
+    };
+    EXPECT_EQ(next(), std::string(255, 'a'));
+    // The sixteenth group of 16 would pass the limit and is refused.
+    EXPECT_EQ(next(), std::string(240, 'b'));
+    EXPECT_EQ(next(), "");
+    EXPECT_EQ(next(), codes);
+    EXPECT_EQ(next(), "1,2,3");
+    EXPECT_EQ(rig.platform.stdout_bytes(), "\a");
+  }
 }
 
 TEST(LineEditorTest, RedirectedInputEndingMidLineIsFatal) {

@@ -59,6 +59,31 @@ TEST(MonthTableTest, MonthLengthSignExtendsTheEntry) {
   EXPECT_EQ(MonthLength(lengths, 5), -3);
 }
 
+// A run of months is what its months give one by one, on the filled
+// table and on one with extreme and negative entries, for ranges that lie
+// inside, across or outside 0..12, or are reversed.
+TEST(MonthTableTest, RunsAreTheSumsOfTheirMonths) {
+  MonthLengths filled{};
+  FillMonthLengths(filled);
+  MonthLengths extreme{};
+  for (std::size_t m = 1; m < extreme.size(); ++m) {
+    extreme[m] = static_cast<std::int16_t>(m % 2 == 0 ? 32767 - m : -32768);
+  }
+  for (const MonthLengths& lengths : {filled, extreme}) {
+    const MonthSums months(lengths);
+    for (std::int32_t first = -3; first <= 15; ++first) {
+      EXPECT_EQ(months.Length(first), MonthLength(lengths, first)) << first;
+      for (std::int32_t last = -3; last <= 15; ++last) {
+        std::int32_t sum = 0;
+        for (std::int32_t m = first; m <= last; ++m) {
+          sum += MonthLength(lengths, m);
+        }
+        EXPECT_EQ(months.Run(first, last), sum) << first << ".." << last;
+      }
+    }
+  }
+}
+
 TEST(MonthTableTest, LeapYearHasNoCenturyRuleAndTruncatesNegatives) {
   struct Case {
     std::int32_t year;

@@ -58,9 +58,8 @@ void DisplayMirror::PutCell(int row, int column, Cell cell) {
   any_written_ = true;
 }
 
-void DisplayMirror::ScrollUp(int top, int left, int bottom, int right,
-                             int lines, std::uint8_t attribute) {
-  if (cells_.empty()) return;
+void DisplayMirror::ScrollCells(int top, int left, int bottom, int right,
+                                int lines, std::uint8_t attribute) {
   top = std::max(top, 0);
   left = std::max(left, 0);
   bottom = std::min(bottom, height_ - 1);

@@ -32,8 +32,13 @@ class DisplayMirror {
   int height() const { return height_; }
   Cell GetCell(int row, int column) const;
   void PutCell(int row, int column, Cell cell);
+  // Without a display there are no cells to move: a clear of the viewport
+  // then costs no more than this test.
   void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute);
+                std::uint8_t attribute) {
+    if (!cells_.empty())
+      ScrollCells(top, left, bottom, right, lines, attribute);
+  }
   // Clamped to display memory.
   void SetCursorPosition(int row, int column);
   int cursor_row() const { return cursor_row_; }
@@ -58,6 +63,8 @@ class DisplayMirror {
   bool Draw(std::string_view before, bool final, std::string_view after);
 
  private:
+  void ScrollCells(int top, int left, int bottom, int right, int lines,
+                   std::uint8_t attribute);
   std::size_t Index(int row, int column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
            static_cast<std::size_t>(column);
