@@ -299,7 +299,7 @@ ExactDigits FromExpansion(double v) {
          << exact.nearest.digits << "e" << exact.nearest.exponent;
 }
 
-TEST(SixteenDigitsFpuCrossCheck, RandomDoublesOfEveryMagnitude) {
+TEST(SixteenDigitsExactExpansion, RandomDoublesOfEveryMagnitude) {
   std::mt19937_64 random(20240501);
   int checked = 0;
   while (checked < 1000000) {
@@ -312,7 +312,7 @@ TEST(SixteenDigitsFpuCrossCheck, RandomDoublesOfEveryMagnitude) {
   }
 }
 
-TEST(SixteenDigitsFpuCrossCheck, EveryYearFigure) {
+TEST(SixteenDigitsExactExpansion, EveryYearFigure) {
   for (std::int64_t k = 1; k < 10000000; ++k) {
     const double v = static_cast<double>(k) / 1000.0;
     ASSERT_TRUE(AgreesWithTheExpansion(v)) << k;
