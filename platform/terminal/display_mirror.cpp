@@ -11,18 +11,6 @@ namespace {
 
 constexpr int kMaxSide = 255;
 
-// Fills `count` cells: the first by hand, the rest by doubling block copies,
-// far cheaper than a store per cell for the rows a clear blanks.
-void FillCells(Cell* cells, std::size_t count, Cell cell) {
-  if (count == 0) return;
-  cells[0] = cell;
-  for (std::size_t done = 1; done < count;) {
-    const std::size_t step = std::min(done, count - done);
-    std::memcpy(cells + done, cells, step * sizeof(Cell));
-    done += step;
-  }
-}
-
 }  // namespace
 
 DisplayMirror::DisplayMirror() : renderer_(80, 25) {}
@@ -74,8 +62,8 @@ void DisplayMirror::ScrollCells(int top, int left, int bottom, int right,
     // stay, one fill for those blanked.
     Cell* first = &cells_[Index(top, 0)];
     std::memmove(first, first + lines * width_, moved * span * sizeof(Cell));
-    FillCells(first + moved * span, static_cast<std::size_t>(lines) * span,
-              Cell{' ', attribute});
+    std::fill_n(first + moved * span, static_cast<std::size_t>(lines) * span,
+                Cell{' ', attribute});
     std::memset(&written_[Index(top, 0)], 1,
                 static_cast<std::size_t>(rows) * span);
   } else {
@@ -85,7 +73,7 @@ void DisplayMirror::ScrollCells(int top, int left, int bottom, int right,
         std::memmove(target, &cells_[Index(row + lines, left)],
                      span * sizeof(Cell));
       } else {
-        FillCells(target, span, Cell{' ', attribute});
+        std::fill_n(target, span, Cell{' ', attribute});
       }
       std::memset(&written_[Index(row, left)], 1, span);
     }
