@@ -14,9 +14,13 @@ cd "$(dirname "$0")"
 
 goal=${1:-run}
 [ $# -gt 0 ] && shift
+# What each part of the build and tests needs, as Debian packages.
+build_packages="g++ cmake make"
+# The unit, whole-program, tmux, sanitizer and fuzz tests, and the package.
+unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file"
 case "$goal" in
-  run) packages="g++ cmake make" ;;
-  test) packages="g++ cmake make libgtest-dev tmux clang libclang-rt-dev dpkg-dev file" ;;
+  run) packages="$build_packages" ;;
+  test) packages="$build_packages $unit_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 
