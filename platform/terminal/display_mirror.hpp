@@ -4,12 +4,11 @@
 // clear after a resize included.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/display_memory.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal/screen_renderer.hpp"
 
@@ -28,23 +27,26 @@ class DisplayMirror {
   void Open(int fd, RendererOptions options);
   bool active() const { return fd_ >= 0; }
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Cell GetCell(int row, int column) const;
-  void PutCell(int row, int column, Cell cell);
-  // Without a display there are no cells to move: a clear of the viewport
-  // then costs no more than this test.
+  int width() const { return memory_.width(); }
+  int height() const { return memory_.height(); }
+  Cell GetCell(int row, int column) const {
+    return memory_.GetCell(row, column);
+  }
+  void PutCell(int row, int column, Cell cell) {
+    memory_.PutCell(row, column, cell);
+  }
   void ScrollUp(int top, int left, int bottom, int right, int lines,
                 std::uint8_t attribute) {
-    if (!cells_.empty())
-      ScrollCells(top, left, bottom, right, lines, attribute);
+    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
   }
   // Clamped to display memory.
-  void SetCursorPosition(int row, int column);
-  int cursor_row() const { return cursor_row_; }
-  int cursor_column() const { return cursor_column_; }
-  void SetCursorShape(std::uint16_t shape);
-  std::uint16_t cursor_shape() const { return cursor_shape_; }
+  void SetCursorPosition(int row, int column) {
+    memory_.SetCursorPosition(row, column);
+  }
+  int cursor_row() const { return memory_.cursor_row(); }
+  int cursor_column() const { return memory_.cursor_column(); }
+  void SetCursorShape(std::uint16_t shape) { memory_.SetCursorShape(shape); }
+  std::uint16_t cursor_shape() const { return memory_.cursor_shape(); }
   // Sounded with the next update, in the same write.
   void Bell();
 
@@ -63,25 +65,10 @@ class DisplayMirror {
   bool Draw(std::string_view before, bool final, std::string_view after);
 
  private:
-  void ScrollCells(int top, int left, int bottom, int right, int lines,
-                   std::uint8_t attribute);
-  std::size_t Index(int row, int column) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
-           static_cast<std::size_t>(column);
-  }
-
   int fd_ = -1;
-  int width_ = 80;
-  int height_ = 25;
-  std::vector<Cell> cells_;
-  std::vector<std::uint8_t> written_;
-  bool any_written_ = false;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
-  bool cursor_placed_ = false;
-  std::uint16_t cursor_shape_ = kCursorUnderline;
-  bool cursor_shape_set_ = false;
-
+  // The cells the program has written stay marked for good: the renderer
+  // leaves the others as the terminal shows them.
+  DisplayMemory memory_;
   ScreenRenderer renderer_;
   // Bytes for the next write (the bell, a clear after a resize).
   std::string pending_;
