@@ -1,13 +1,14 @@
 // Process entry of the calculator: answers --help and --version, ignores
-// every other argument, runs the program on the terminal and gives the
-// terminal back whichever way the run ends.
+// every other argument, runs the program on the process's console (the
+// terminal, or the Windows console) and gives it back whichever way the run
+// ends.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 
 #include "app/run.hpp"
-#include "platform/terminal/process_terminal.hpp"
+#include "platform/process_console.hpp"
 
 namespace {
 
@@ -41,20 +42,20 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  const std::unique_ptr<kalendrix::ProcessTerminal> terminal =
-      kalendrix::OpenProcessTerminal();
-  if (terminal->Left()) {
-    terminal->GiveBack();
+  const std::unique_ptr<kalendrix::ProcessConsole> console =
+      kalendrix::OpenProcessConsole();
+  if (console->Left()) {
+    console->GiveBack();
     return kLeftSmallTerminal;
   }
   try {
     const kalendrix::ProcessEnd end =
-        kalendrix::RunProgram(terminal->platform());
-    terminal->GiveBack();
+        kalendrix::RunProgram(console->platform());
+    console->GiveBack();
     return end.status;
   } catch (...) {
-    // Even a failure inside the program leaves the terminal as it was.
-    terminal->GiveBack();
+    // Even a failure inside the program leaves the console as it was.
+    console->GiveBack();
     std::fputs("kalendrix: internal error\n", stderr);
     return 70;
   }

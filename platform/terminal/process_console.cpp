@@ -1,4 +1,6 @@
-#include "platform/terminal/process_terminal.hpp"
+// The process console on a POSIX system: the terminal of standard input
+// and output.
+#include "platform/process_console.hpp"
 
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ namespace {
 // function call.
 constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
 
-class OpenTerminal : public ProcessTerminal {
+class OpenTerminal : public ProcessConsole {
  public:
   OpenTerminal()
       : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {}
@@ -31,7 +33,7 @@ class OpenTerminal : public ProcessTerminal {
 
 }  // namespace
 
-std::unique_ptr<ProcessTerminal> OpenProcessTerminal() {
+std::unique_ptr<ProcessConsole> OpenProcessConsole() {
   return std::make_unique<OpenTerminal>();
 }
 

@@ -1,0 +1,28 @@
+// The platform of the process's own console, for the composition root:
+// standard input and output and the process's environment, taken over on
+// opening and given back on request or at the latest when it is destroyed.
+// Each back-end that runs as a process (the terminal on POSIX systems, the
+// console on Windows) implements it; nothing of its system interfaces shows
+// here, so that one main serves every system.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.hpp"
+
+namespace kalendrix {
+
+class ProcessConsole {
+ public:
+  virtual ~ProcessConsole() = default;
+  virtual Platform& platform() = 0;
+  // The console was too small for the dialogue and the user left instead
+  // of enlarging it: the run must not begin.
+  virtual bool Left() const = 0;
+  // Leaves the console as it was found; only the first call acts.
+  virtual void GiveBack() = 0;
+};
+
+std::unique_ptr<ProcessConsole> OpenProcessConsole();
+
+}  // namespace kalendrix

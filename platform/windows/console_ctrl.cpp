@@ -1,0 +1,45 @@
+#include "platform/windows/console_ctrl.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace kalendrix {
+namespace {
+
+std::atomic<ConsoleCtrlTarget*> g_target{nullptr};
+
+BOOL WINAPI HandleCtrl(DWORD type) {
+  ConsoleCtrlTarget* const target = g_target.load();
+  if (target == nullptr) return FALSE;
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (target->TakesBreakKeys()) {
+        // Ctrl-C reaches the program as the key itself; Ctrl-Break comes
+        // only as this signal and is queued as the PC's break keystroke.
+        if (type == CTRL_BREAK_EVENT) target->BreakPressed();
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  // The default handling ends the process; the console goes back first.
+  target->ProcessEnding();
+  return FALSE;
+}
+
+}  // namespace
+
+bool InstallConsoleCtrl(ConsoleCtrlTarget* target) {
+  g_target.store(target);
+  return SetConsoleCtrlHandler(HandleCtrl, TRUE) != 0;
+}
+
+void RemoveConsoleCtrl() {
+  SetConsoleCtrlHandler(HandleCtrl, FALSE);
+  g_target.store(nullptr);
+}
+
+}  // namespace kalendrix

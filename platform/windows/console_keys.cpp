@@ -1,0 +1,123 @@
+#include "platform/windows/console_keys.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "platform/pc_keys.hpp"
+#include "platform/windows/key_records.hpp"
+
+namespace kalendrix {
+namespace {
+
+// A program that keeps asking whether a key is waiting is waiting for one:
+// from the second such call on, each call waits this long for input, which
+// spares the processor and costs no visible delay.
+constexpr DWORD kIdlePollMs = 10;
+// The key wait's pause after a failure.
+constexpr DWORD kPauseMs = 500;
+
+}  // namespace
+
+ConsoleKeys::ConsoleKeys(std::function<void()> update)
+    : update_(std::move(update)),
+      break_event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+ConsoleKeys::~ConsoleKeys() {
+  if (break_event_ != nullptr) CloseHandle(break_event_);
+}
+
+void ConsoleKeys::Open(HANDLE input) { input_ = input; }
+
+void ConsoleKeys::PostBreak() {
+  breaks_.fetch_add(1);
+  if (break_event_ != nullptr) SetEvent(break_event_);
+}
+
+void ConsoleKeys::TakeBreaks() {
+  // The PC queues Ctrl-Break as a keystroke with both codes 0.
+  for (int n = breaks_.exchange(0); n > 0; --n) keys_.push_back(Keystroke{});
+}
+
+void ConsoleKeys::ReadRecords() {
+  TakeBreaks();
+  if (input_ == nullptr) return;
+  for (;;) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &count)) {
+      throw ProcessEnd{0, true};
+    }
+    if (count == 0) return;
+    std::array<INPUT_RECORD, 64> records;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input_, records.data(),
+                           static_cast<DWORD>(records.size()), &read)) {
+      throw ProcessEnd{0, true};
+    }
+    for (DWORD i = 0; i < read; ++i) {
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& record = records[i].Event.KeyEvent;
+      const std::optional<KeyEvent> event = KeyEventOfRecord(record);
+      if (!event) continue;
+      const std::optional<Keystroke> key = PcKeystroke(*event);
+      if (!key) continue;
+      const int repeat =
+          record.bKeyDown ? std::max<int>(record.wRepeatCount, 1) : 1;
+      for (int n = 0; n < repeat; ++n) keys_.push_back(*key);
+    }
+  }
+}
+
+bool ConsoleKeys::KeyWaiting() {
+  ReadRecords();
+  if (!keys_.empty()) {
+    idle_polls_ = 0;
+    return true;
+  }
+  // A single look (the line editor gathering typed keys) changes nothing;
+  // asking again and again is waiting, so the screen is brought up to date
+  // and each look may wait a little.
+  if (idle_polls_ < 2) ++idle_polls_;
+  if (idle_polls_ > 1 && input_ != nullptr) {
+    update_();
+    const HANDLE handles[2] = {input_, break_event_};
+    WaitForMultipleObjects(2, handles, FALSE, kIdlePollMs);
+    ReadRecords();
+  }
+  return !keys_.empty();
+}
+
+void ConsoleKeys::WaitForKey() {
+  idle_polls_ = 0;
+  update_();
+  if (input_ == nullptr) throw ProcessEnd{0, true};
+  for (;;) {
+    ReadRecords();
+    if (!keys_.empty()) return;
+    const HANDLE handles[2] = {input_, break_event_};
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) {
+      throw ProcessEnd{0, true};
+    }
+  }
+}
+
+Keystroke ConsoleKeys::ReadKey() {
+  WaitForKey();
+  const Keystroke key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ConsoleKeys::DiscardTypeAhead() {
+  breaks_.store(0);
+  keys_.clear();
+  if (input_ != nullptr) FlushConsoleInputBuffer(input_);
+}
+
+void ConsoleKeys::Pause() {
+  update_();
+  Sleep(kPauseMs);
+}
+
+}  // namespace kalendrix

@@ -1,0 +1,21 @@
+// The console's key records as key events: the virtual key, the character
+// that the keyboard layout made and the control-key state of a record from
+// ReadConsoleInputW become the key event that the shared PC key map turns
+// into a keystroke.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "platform/key_event.hpp"
+
+namespace kalendrix {
+
+// Nothing for a record that is no keystroke: a key released (except Alt
+// after a code typed on the keypad, which then delivers its character), a
+// modifier key alone, a keypad key typed with Alt to build a code, a dead
+// key, and a key without a character or a name.
+std::optional<KeyEvent> KeyEventOfRecord(const KEY_EVENT_RECORD& record);
+
+}  // namespace kalendrix

@@ -1,0 +1,42 @@
+// The process console on Windows: the console of the standard handles,
+// with the C library's streams in binary mode, so that what main writes
+// itself (the help text) has the same bytes as on other systems.
+#include "platform/process_console.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/windows/windows_platform.hpp"
+
+namespace kalendrix {
+namespace {
+
+// Set before main runs, so that the help text goes out in binary too.
+struct BinaryStreams {
+  BinaryStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+  }
+};
+const BinaryStreams binary_streams;
+
+class OpenConsole : public ProcessConsole {
+ public:
+  Platform& platform() override { return platform_; }
+  // The console is made as large as the dialogue needs.
+  bool Left() const override { return false; }
+  void GiveBack() override { platform_.Restore(); }
+
+ private:
+  WindowsPlatform platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessConsole> OpenProcessConsole() {
+  return std::make_unique<OpenConsole>();
+}
+
+}  // namespace kalendrix

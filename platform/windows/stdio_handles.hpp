@@ -1,0 +1,49 @@
+// Redirected standard input and output through their Windows handles, in
+// large blocks and in binary: input read a block at a time, with the
+// display brought up to date before a read that would wait; output
+// gathered in a block and written whole, and a closed output remembered, so
+// that the run can end as at the end of its input.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kalendrix {
+
+class StdioHandles {
+ public:
+  // `update` brings the display up to date.
+  StdioHandles(HANDLE input, HANDLE output, std::function<void()> update);
+  StdioHandles(const StdioHandles&) = delete;
+  StdioHandles& operator=(const StdioHandles&) = delete;
+
+  // The next block of input; empty at its end, and for ever after.
+  std::span<const std::uint8_t> ReadInputBlock();
+
+  std::span<char> output_block() { return output_block_; }
+  // Writes `bytes` to standard output; false when it is closed, now or
+  // before. Nothing is written after that.
+  bool WriteOutput(std::string_view bytes);
+  void MarkOutputBroken() { output_broken_ = true; }
+  bool output_broken() const { return output_broken_; }
+
+ private:
+  // A read now could wait: a pipe with nothing in it, or a device. A file
+  // never waits.
+  bool ReadMayWait() const;
+
+  HANDLE input_;
+  HANDLE output_;
+  std::function<void()> update_;
+  std::vector<std::uint8_t> input_block_;
+  bool input_ended_ = false;
+  std::vector<char> output_block_;
+  bool output_broken_ = false;
+};
+
+}  // namespace kalendrix

@@ -1,0 +1,183 @@
+#include "platform/windows/windows_platform.hpp"
+
+#include <span>
+
+#include "platform/cp437.hpp"
+
+namespace kalendrix {
+namespace {
+
+// The display memory that the dialogue is laid out for.
+constexpr int kWidth = 80;
+constexpr int kHeight = 25;
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetConsoleMode(handle, &mode) != 0;
+}
+
+// The input modes that make the console edit, echo, report anything but
+// key records, or send keys as terminal sequences; Ctrl-C as a signal is
+// the break checking's.
+constexpr DWORD kCookedInput =
+    ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+    ENABLE_MOUSE_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+
+// The process's environment in the program's character set: each entry's
+// characters as their code page 437 bytes, a character that the code page
+// lacks as "?".
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> entries;
+  wchar_t* const block = GetEnvironmentStringsW();
+  if (block == nullptr) return entries;
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    std::string text;
+    const wchar_t* c = entry;
+    for (; *c != L'\0'; ++c) {
+      char32_t code = static_cast<char32_t>(*c);
+      if (code >= 0xD800 && code <= 0xDBFF && c[1] >= 0xDC00 &&
+          c[1] <= 0xDFFF) {
+        code = 0x10000 + ((code - 0xD800) << 10) +
+               (static_cast<char32_t>(c[1]) - 0xDC00);
+        ++c;
+      }
+      const std::optional<std::uint8_t> byte =
+          code < 0x80
+              ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(code))
+              : UnicodeToCp437(code);
+      text.push_back(static_cast<char>(byte.value_or('?')));
+    }
+    entries.push_back(std::move(text));
+    entry = c + 1;
+  }
+  FreeEnvironmentStringsW(block);
+  return entries;
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform()
+    : environment_(ProcessEnvironment()),
+      stdin_(GetStdHandle(STD_INPUT_HANDLE)),
+      stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      keys_([this] { Update(); }),
+      stdio_(stdin_, stdout_, [this] { Update(); }) {
+  stdin_is_console_ = IsConsole(stdin_);
+  stdout_is_console_ = IsConsole(stdout_);
+  HANDLE display = nullptr;
+  if (stdout_is_console_) {
+    display = stdout_;
+  } else if (stdin_is_console_) {
+    // Standard output is redirected, but the dialogue is typed on the
+    // console: it shows on the console's screen.
+    display_owned_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (display_owned_ == INVALID_HANDLE_VALUE) display_owned_ = nullptr;
+    display = display_owned_;
+  }
+  if (stdin_is_console_ && GetConsoleMode(stdin_, &saved_input_mode_)) {
+    break_checking_ = (saved_input_mode_ & ENABLE_PROCESSED_INPUT) != 0;
+    keys_.Open(stdin_);
+    SetInputMode();
+  }
+  if (display != nullptr || keys_.open()) {
+    ctrl_installed_ = InstallConsoleCtrl(this);
+  }
+  // Without a display nothing ever shows or reads display memory.
+  if (display != nullptr && screen_.Open(display, kWidth, kHeight)) {
+    memory_.Keep(kWidth, kHeight);
+  }
+  const std::span<char> block = stdio_.output_block();
+  SetStdoutBlock(block.data(), block.data() + block.size());
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  Restore();
+  if (ctrl_installed_) RemoveConsoleCtrl();
+}
+
+void WindowsPlatform::SetInputMode() {
+  DWORD mode = saved_input_mode_ & ~kCookedInput;
+  if (break_checking_) mode |= ENABLE_PROCESSED_INPUT;
+  SetConsoleMode(stdin_, mode);
+}
+
+void WindowsPlatform::SetBreakChecking(bool on) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  break_checking_ = on;
+  if (keys_.open() && !restored_) SetInputMode();
+}
+
+bool WindowsPlatform::TakesBreakKeys() const {
+  return keys_.open() && !break_checking_ && !restored_;
+}
+
+void WindowsPlatform::Draw(bool final, bool may_end) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (restored_) return;
+  FlushStdout(may_end);
+  screen_.Draw(memory_, final);
+}
+
+void WindowsPlatform::Restore() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (restored_) return;
+  Draw(true, false);
+  restored_ = true;
+  screen_.Restore();
+  if (keys_.open()) SetConsoleMode(stdin_, saved_input_mode_);
+  if (display_owned_ != nullptr) {
+    CloseHandle(display_owned_);
+    display_owned_ = nullptr;
+  }
+}
+
+// --- Standard input and output.
+
+std::optional<std::uint8_t> WindowsPlatform::NextStdinBlock() {
+  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
+  if (block.empty()) return std::nullopt;
+  SetStdinBlock(block.data() + 1, block.data() + block.size());
+  return block[0];
+}
+
+void WindowsPlatform::StdoutBlockFull(std::string_view bytes) {
+  if (stdio_.output_broken()) throw ProcessEnd{0, true};
+  FlushStdout(true);
+  if (bytes.size() > stdio_.output_block().size()) {
+    if (stdout_is_console_) {
+      screen_.WriteText(bytes);
+    } else if (!stdio_.WriteOutput(bytes)) {
+      StdoutBroken();
+      throw ProcessEnd{0, true};
+    }
+    return;
+  }
+  WriteStdout(bytes);
+}
+
+void WindowsPlatform::FlushStdout(bool may_end) {
+  const std::string_view gathered = StdoutGathered();
+  if (!gathered.empty()) {
+    // Text for the console lands at its cursor, and display memory is then
+    // drawn over it, as on a terminal.
+    if (stdout_is_console_) {
+      screen_.WriteText(gathered);
+    } else if (!stdio_.WriteOutput(gathered)) {
+      StdoutBroken();
+    }
+    ClearStdoutGathered();
+  }
+  // Nobody reads the output any more: the run ends as at the end of its
+  // input.
+  if (stdio_.output_broken() && may_end) throw ProcessEnd{0, true};
+}
+
+void WindowsPlatform::StdoutBroken() {
+  stdio_.MarkOutputBroken();
+  SetStdoutBlock(nullptr, nullptr);
+}
+
+}  // namespace kalendrix

@@ -1,0 +1,125 @@
+// The platform in a Windows console, composed of the back-end's parts:
+// display memory mirrored onto the console screen buffer, the keyboard read
+// as console key records and turned into PC keystrokes, standard input and
+// output through their handles in large blocks, and the console always
+// given back as it was found, on every end of the run and on the signals
+// that end the process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display_memory.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows/console_ctrl.hpp"
+#include "platform/windows/console_keys.hpp"
+#include "platform/windows/console_screen.hpp"
+#include "platform/windows/stdio_handles.hpp"
+
+namespace kalendrix {
+
+class WindowsPlatform : public Platform, private ConsoleCtrlTarget {
+ public:
+  // Takes over the console of the process's standard handles. The display
+  // is the console screen buffer of standard output, else the console's
+  // active one when standard input is the console, else none; the keyboard
+  // is the console input when standard input is it.
+  WindowsPlatform();
+  ~WindowsPlatform() override;
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  // Gives the console back: the last update, the cursor at the position
+  // the program set in the size it was found in, the screen buffer's size,
+  // window, attributes and modes, and the input mode. The cells keep what
+  // was drawn. Only the first call acts.
+  void Restore();
+
+  bool has_display() const { return screen_.active(); }
+  bool has_keyboard() const { return keys_.open(); }
+
+  // --- Platform.
+  int Width() const override { return memory_.width(); }
+  int Height() const override { return memory_.height(); }
+  Cell GetCell(int row, int column) const override {
+    return memory_.GetCell(row, column);
+  }
+  void PutCell(int row, int column, Cell cell) override {
+    memory_.PutCell(row, column, cell);
+  }
+  void ScrollUp(int top, int left, int bottom, int right, int lines,
+                std::uint8_t attribute) override {
+    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
+  }
+  void SetCursorPosition(int row, int column) override {
+    memory_.SetCursorPosition(row, column);
+  }
+  int CursorRow() const override { return memory_.cursor_row(); }
+  int CursorColumn() const override { return memory_.cursor_column(); }
+  void SetCursorShape(std::uint16_t shape) override {
+    memory_.SetCursorShape(shape);
+  }
+  std::uint16_t CursorShape() const override { return memory_.cursor_shape(); }
+  void SetBorder(std::uint8_t colour) override { border_ = colour; }
+  void Bell() override { screen_.Bell(); }
+  bool KeyWaiting() override { return keys_.KeyWaiting(); }
+  Keystroke ReadKey() override { return keys_.ReadKey(); }
+  void WaitForKey() override { keys_.WaitForKey(); }
+  void DiscardTypeAhead() override { keys_.DiscardTypeAhead(); }
+  PlatformVersion Version() const override { return {6, 22}; }
+  bool StdinIsConsole() const override { return stdin_is_console_; }
+  bool StdoutIsConsole() const override { return stdout_is_console_; }
+  std::vector<std::string> Environment() const override { return environment_; }
+  bool BreakChecking() const override { return break_checking_; }
+  void SetBreakChecking(bool on) override;
+  MemoryReport Memory() const override { return {}; }
+  void Pause() override { keys_.Pause(); }
+  void Update() override { Draw(false, true); }
+
+ protected:
+  std::optional<std::uint8_t> NextStdinBlock() override;
+  void StdoutBlockFull(std::string_view bytes) override;
+
+ private:
+  // --- ConsoleCtrlTarget, called on the console's signal thread.
+  bool TakesBreakKeys() const override;
+  void BreakPressed() override { keys_.PostBreak(); }
+  void ProcessEnding() override { Restore(); }
+
+  // The input mode with the keys read one by one, unechoed, and Ctrl-C as
+  // a key unless break checking is on.
+  void SetInputMode();
+  // Draws what changed; `final` asks for the cursor as it is given back.
+  // With `may_end`, a closed standard output ends the run.
+  void Draw(bool final, bool may_end);
+  void FlushStdout(bool may_end);
+  void StdoutBroken();
+
+  // Drawing and giving back may come from the signal thread too.
+  std::recursive_mutex lock_;
+  std::vector<std::string> environment_;
+  HANDLE stdin_ = nullptr;
+  HANDLE stdout_ = nullptr;
+  bool stdin_is_console_ = false;
+  bool stdout_is_console_ = false;
+  // The console screen buffer opened for the display, when standard output
+  // is not it.
+  HANDLE display_owned_ = nullptr;
+  DWORD saved_input_mode_ = 0;
+  std::atomic<bool> break_checking_{false};
+  std::uint8_t border_ = 0;
+  DisplayMemory memory_;
+  ConsoleScreen screen_;
+  ConsoleKeys keys_;
+  StdioHandles stdio_;
+  bool ctrl_installed_ = false;
+  std::atomic<bool> restored_{false};
+};
+
+}  // namespace kalendrix
