@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Batch parity of the Windows edition: kalendrix.exe under Wine and the
+Linux build read the same generated inputs with both streams redirected,
+and must write the same bytes and end with the same exit status.
+
+The inputs: computations with random and edge-case dates, refused lines
+(wrong item counts, non-numbers, overflows), editing bytes, LF-only and
+Ctrl-Z line ends, random bytes, the NO87 echo, and one session cut at every
+byte. Each is given once from a file and once through a pipe, which the
+Windows edition tells apart (a file never waits, a pipe may).
+
+Exit status 77 (skipped) when the Linux build is not at hand.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+
+def generated_inputs():
+    rng = random.Random(20240601)
+    cases = []
+
+    def add(name, data, env=None):
+        cases.append((name, data, env or {}))
+
+    add("typical computation", b"1,31,2000\r3,1,2000\rE")
+    add("next, then exit", b"1,31,2000\r3,1,2000\rN2,29,1900\r3,1,1900\re")
+    add("refused reply key", b"1,1,2000\r1,2,2000\rxE")
+    add("reversed pair", b"12,31,9999\r1,1,1\rE")
+    add("edge years", b"1,1,1\r12,31,9999\rN2,29,2000\r2,29,2400\rE")
+    add("zero and negative", b"0,0,0\r-1,-1,-1\rN-12,-31,-9999\r0,1,0\rE")
+    add("32-bit limits", b"1,1,2147483647\r1,1,-2147483648\rE")
+    add("overflowing items", b"99999999999,1,1\r1,1,1\r1,1,1\rE")
+    add("too few items", b"1,2\r1,2,3\r4,5,6\rE")
+    add("too many items", b"1,2,3,4\r1,2,3\r4,5,6\rE")
+    add("empty line", b"\r1,2,3\r4,5,6\rE")
+    add("not numbers", b"abc\rx,y,z\r1,2,3\r4,5,6\rE")
+    add("decimals and exponents", b"1.5,2.5,2000.4\r1e1,2d1,3E2\rE")
+    add("hex and octal", b"&H10,&O17,&HFFFF\r1,2,3\rE")
+    add("spaces and signs", b"  +1 , -2 ,  3  \r 4,5,6 \rE")
+    add("quoted item", b"\"1\",2,3\r1,2,3\r4,5,6\rE")
+    add("editing bytes", b"12\x08,31,2000\r1\t,2,3\r\x1b9,9,9\rE")
+    add("break in the entry", b"1,2\x03")
+    add("LF-only line ends", b"1,31,2000\n3,1,2000\nE")
+    add("CR LF line ends", b"1,31,2000\r\n3,1,2000\r\nE")
+    add("Ctrl-Z in a line", b"1,31\x1a,2000\r3,1,2000\rE")
+    add("long line", b"1" * 300 + b"\r1,2,3\r4,5,6\rE")
+    add("bytes 253 and 254", b"1,2,3\xfd\r1,2,3\xfe\r4,5,6\rE")
+    add("no input", b"")
+    add("input ends in the reply", b"1,31,2000\r3,1,2000\r")
+    add("NO87 echo", b"1,2,3\r4,5,6\rE", {"NO87": "   off"})
+    add("NO87 of spaces", b"1,2,3\r4,5,6\rE", {"NO87": "   "})
+    add("no87 in lower case", b"E", {"no87": "x"})
+    for n in range(6):
+        data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
+        add(f"random bytes {n}", data)
+    session = []
+    for n in range(300):
+        start = (rng.randint(1, 12), rng.randint(1, 31), rng.randint(1, 9999))
+        end = (rng.randint(1, 12), rng.randint(1, 31), rng.randint(1, 9999))
+        session.append(b"%d,%d,%d\r%d,%d,%d\r" % (start + end))
+    add("300 computations", b"N".join(session) + b"E")
+    cut = b"1,31,2000\r3,1,2000\rx\x1bN12,25,1999\r1\x082,3\rE"
+    for length in range(len(cut) + 1):
+        add(f"session cut at byte {length}", cut[:length])
+    return cases
+
+
+def run(command, data, env, from_pipe, work):
+    full_env = dict(os.environ)
+    full_env.pop("NO87", None)
+    full_env.update(env)
+    if from_pipe:
+        done = subprocess.run(command, input=data, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, env=full_env,
+                              timeout=120)
+    else:
+        with tempfile.TemporaryFile(dir=work) as source:
+            source.write(data)
+            source.seek(0)
+            done = subprocess.run(command, stdin=source,
+                                  stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, env=full_env,
+                                  timeout=120)
+    return done.returncode, done.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--linux", default="")
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    if not args.linux or not os.access(args.linux, os.X_OK):
+        print("batch parity: no Linux build given (KALENDRIX_LINUX_BINARY)")
+        return 77
+    os.makedirs(args.work, exist_ok=True)
+    os.environ.update(WINEPREFIX=os.path.abspath(args.prefix),
+                      WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    os.environ.pop("DISPLAY", None)
+
+    jobs = [(name, data, env, from_pipe)
+            for name, data, env in generated_inputs()
+            for from_pipe in (False, True)]
+
+    def compare(job):
+        name, data, env, from_pipe = job
+        linux = run([args.linux], data, env, from_pipe, args.work)
+        windows = run(["wine", args.exe], data, env, from_pipe, args.work)
+        return job, linux, windows
+
+    failed = 0
+    workers = max(2, min(16, os.cpu_count() or 2))
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        for (name, data, _, from_pipe), linux, windows in pool.map(compare,
+                                                                   jobs):
+            where = "pipe" if from_pipe else "file"
+            if linux == windows:
+                continue
+            failed += 1
+            print(f"DIFFERS: {name} (from a {where}): Linux status "
+                  f"{linux[0]}, {len(linux[1])} bytes; Windows status "
+                  f"{windows[0]}, {len(windows[1])} bytes")
+            for i, (a, b) in enumerate(zip(linux[1], windows[1])):
+                if a != b:
+                    print(f"  first difference at byte {i}: "
+                          f"{linux[1][max(0, i - 20):i + 20]!r} vs "
+                          f"{windows[1][max(0, i - 20):i + 20]!r}")
+                    break
+    print(f"batch parity: {len(jobs) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
