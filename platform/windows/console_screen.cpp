@@ -29,13 +29,14 @@ bool ConsoleScreen::Open(HANDLE output, int width, int height) {
   // sent, so their processing is left as found.
   SetConsoleMode(output_, saved_mode_ | ENABLE_PROCESSED_OUTPUT);
   const COORD size{Short(width), Short(height)};
-  Resize(size, size, 0);
+  Resize(size, size, 0, true);
   rows_.resize(static_cast<std::size_t>(width) *
                static_cast<std::size_t>(height));
   return true;
 }
 
-void ConsoleScreen::Resize(COORD size, COORD window, SHORT top) {
+void ConsoleScreen::Resize(COORD size, COORD window, SHORT top,
+                           bool fit_screen) {
   CONSOLE_SCREEN_BUFFER_INFO now{};
   if (!GetConsoleScreenBufferInfo(output_, &now)) return;
   const SHORT now_width = Short(now.srWindow.Right - now.srWindow.Left + 1);
@@ -48,10 +49,12 @@ void ConsoleScreen::Resize(COORD size, COORD window, SHORT top) {
   SetConsoleScreenBufferSize(output_, size);
   SHORT width = std::min(window.X, size.X);
   SHORT height = std::min(window.Y, size.Y);
-  // A screen too small for the window gets the largest it can show.
-  const COORD largest = GetLargestConsoleWindowSize(output_);
-  if (largest.X > 0) width = std::min(width, largest.X);
-  if (largest.Y > 0) height = std::min(height, largest.Y);
+  if (fit_screen) {
+    // A screen too small for the window gets the largest it can show.
+    const COORD largest = GetLargestConsoleWindowSize(output_);
+    if (largest.X > 0) width = std::min(width, largest.X);
+    if (largest.Y > 0) height = std::min(height, largest.Y);
+  }
   top = std::clamp<SHORT>(top, 0, Short(size.Y - height));
   const SMALL_RECT opened{0, top, Short(width - 1), Short(top + height - 1)};
   SetConsoleWindowInfo(output_, TRUE, &opened);
@@ -139,7 +142,8 @@ void ConsoleScreen::Restore() {
                      Short(saved_.srWindow.Bottom - saved_.srWindow.Top + 1)};
   // What lay under the old window's place went with the smaller buffer;
   // the window shows the last dialogue and the cursor under it instead.
-  Resize(saved_.dwSize, window, Short(std::max(0, cursor.Y - window.Y + 1)));
+  Resize(saved_.dwSize, window, Short(std::max(0, cursor.Y - window.Y + 1)),
+         false);
   SetConsoleCursorPosition(
       output_, COORD{std::min(cursor.X, Short(saved_.dwSize.X - 1)),
                      std::min(cursor.Y, Short(saved_.dwSize.Y - 1))});

@@ -43,8 +43,9 @@ class ConsoleScreen {
 
  private:
   // Buffer `size` with a window of `window` cells at `top`, as far as the
-  // console allows: the window shrinks first, so that the buffer can.
-  void Resize(COORD size, COORD window, SHORT top);
+  // console allows: the window shrinks first, so that the buffer can. With
+  // `fit_screen` the window is no larger than the screen can show.
+  void Resize(COORD size, COORD window, SHORT top, bool fit_screen);
 
   HANDLE output_ = nullptr;
   CONSOLE_SCREEN_BUFFER_INFO saved_{};

@@ -13,10 +13,10 @@ TEST(ConsoleCells, GlyphsAndColours) {
     wchar_t glyph;
     WORD attributes;
   } const cases[] = {
-      {{'A', 0x1F}, L'A', 0x1F},      // bright white on blue
+      {{'A', 0x1F}, L'A', 0x1F},        // bright white on blue
       {{0x01, 0x07}, L'\u263A', 0x07},  // a control byte shows its glyph
       {{0xB0, 0x1F}, L'\u2591', 0x1F},
-      {{0x00, 0x1F}, L' ', 0x1F},       // the byte 0 is a blank
+      {{0x00, 0x1F}, L' ', 0x1F},  // the byte 0 is a blank
       {{0xFF, 0x1F}, L'\u00A0', 0x1F},
       // The blink bit shows as a bright background.
       {{'*', 0x9F}, L'*', 0x0F | BACKGROUND_BLUE | BACKGROUND_INTENSITY},
@@ -36,8 +36,7 @@ TEST(ConsoleCells, CursorSizeOfEachShape) {
   } const cases[] = {
       {kCursorUnderline, 13, true},  // overwrite mode: the bottom line
       {kCursorBlock, 50, true},      // insert mode: the lower half
-      {kCursorHidden, 13, false},
-      {0x0007, 100, true},  // the whole cell
+      {kCursorHidden, 13, false},   {0x0007, 100, true},  // the whole cell
       {0x0700, 100, true},  // start below the end: wraps round, whole cell
   };
   for (const Case& c : cases) {

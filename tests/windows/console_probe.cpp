@@ -61,14 +61,13 @@ std::string Dump(HANDLE output, HANDLE input) {
                 info.wAttributes, info.dwCursorPosition.Y,
                 info.dwCursorPosition.X,
                 static_cast<unsigned long>(cursor.dwSize),
-                cursor.bVisible ? 1 : 0,
-                static_cast<unsigned long>(input_mode),
+                cursor.bVisible ? 1 : 0, static_cast<unsigned long>(input_mode),
                 static_cast<unsigned long>(output_mode));
   text += line;
   std::vector<CHAR_INFO> cells(kRows * kColumns);
   SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
-  ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows},
-                     COORD{0, 0}, &region);
+  ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0},
+                     &region);
   for (int row = 0; row < kRows; ++row) {
     std::string chars = "text ";
     std::string attrs = "attr ";
@@ -130,6 +129,8 @@ int wmain(int argc, wchar_t** argv) {
   const CONSOLE_CURSOR_INFO cursor{kProbeCursorSize, TRUE};
   SetConsoleCursorInfo(output, &cursor);
   SetConsoleCursorPosition(output, COORD{3, 2});
+  // Plain output, which the program must change to sound its bell.
+  SetConsoleMode(output, ENABLE_WRAP_AT_EOL_OUTPUT);
   WriteWhole(dir + L"\\before.txt", Dump(output, input));
 
   std::wstring command = L"\"" + std::wstring(argv[2]) + L"\"";
@@ -146,7 +147,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
-  WriteWhole(dir + L"\\after.txt", Dump(output, input) + "exit " +
-                                       std::to_string(status) + "\n");
+  WriteWhole(dir + L"\\after.txt",
+             Dump(output, input) + "exit " + std::to_string(status) + "\n");
   return 0;
 }

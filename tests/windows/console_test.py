@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""The Windows edition in a real console under Wine, typed into as a user
+would, its screen read back and compared with what the in-memory platform
+shows for the same keys.
+
+  --surface wineconsole  Wine's full console in an X window under Xvfb,
+                         typed into with xdotool: a whole dialogue with
+                         editing keys, Insert changing the cursor's size, a
+                         refused reply, the key labels, Ctrl-C and the key
+                         wait; and a second run ended with E. After each run
+                         the console's buffer, window, colours, cursor and
+                         modes are those it had before.
+  --surface tmux         the quick smoke run: Wine's console on the tty of
+                         a tmux pane, typed into with send-keys; what tmux
+                         shows is read with capture-pane.
+
+The program runs under console_probe.exe, which sets the console to a state
+unlike the program's, starts kalendrix.exe in it and writes the console's
+state and cells to files while it runs and after it ended.
+memory_screens.exe gives the in-memory platform's screens for the same keys.
+Every wait polls against a generous deadline. Exit status 77 (skipped) when
+Xvfb, xdotool or tmux is missing.
+"""
+import argparse
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+DEADLINE = 30.0
+POLL = 0.02
+
+# The keys the test types: the xdotool key name, and the PC keystroke
+# (scan code, character code) that the program must get for it.
+DIGIT_SCANS = {"1": 0x02, "2": 0x03, "3": 0x04, "4": 0x05, "5": 0x06,
+               "6": 0x07, "7": 0x08, "8": 0x09, "9": 0x0A, "0": 0x0B}
+KEYS = {name: (scan, ord(name)) for name, scan in DIGIT_SCANS.items()}
+KEYS.update({
+    "comma": (0x33, ord(",")),
+    "space": (0x39, ord(" ")),
+    "Return": (0x1C, 0x0D),
+    "BackSpace": (0x0E, 0x08),
+    "Insert": (0x52, 0),
+    "Home": (0x47, 0),
+    "End": (0x4F, 0),
+    "Left": (0x4B, 0),
+    "Up": (0x48, 0),
+    "x": (0x2D, ord("x")),
+    "n": (0x31, ord("n")),
+    "e": (0x12, ord("e")),
+    "ctrl+t": (0x14, 0x14),
+    "ctrl+c": (0x2E, 0x03),
+})
+
+
+def typed(text):
+    """The key names that type `text` (digits and commas)."""
+    return ["comma" if c == "," else c for c in text]
+
+
+def eventually(condition, limit=DEADLINE):
+    end = time.monotonic() + limit
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() >= end:
+            return None
+        time.sleep(POLL)
+
+
+def parse_dump(text):
+    dump = {"text": [], "attr": [], "show": []}
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if key in ("text", "attr", "show"):
+            dump[key].append(value)
+        elif key:
+            dump[key] = value
+    return dump
+
+
+def read_dump(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return parse_dump(f.read())
+    except FileNotFoundError:
+        return None
+
+
+def parse_screens(text):
+    screens = []
+    for chunk in text.split("step ")[1:]:
+        screens.append(parse_dump("step " + chunk))
+    return screens
+
+
+def cursor_of(dump):
+    return tuple(int(v) for v in dump["cursor"].split())
+
+
+def same_screen(console, memory, with_shape=True):
+    if console is None:
+        return False
+    if console["text"] != memory["text"] or console["attr"] != memory["attr"]:
+        return False
+    c, m = cursor_of(console), cursor_of(memory)
+    return c == m if with_shape else c[:2] == m[:2]
+
+
+def show_difference(label, console, memory):
+    print(f"--- {label}: the console shows")
+    if console is None:
+        print("(nothing)")
+        return
+    print("cursor", console.get("cursor"), "want", memory.get("cursor"))
+    for row, (got, want) in enumerate(zip(console["text"], memory["text"])):
+        if got != want:
+            text = bytes.fromhex(got).decode("cp437", "replace")
+            wanted = bytes.fromhex(want).decode("cp437", "replace")
+            print(f"row {row + 1}: {text!r}\n   want {wanted!r}")
+    for row, (got, want) in enumerate(zip(console["attr"], memory["attr"])):
+        if got != want:
+            print(f"row {row + 1} colours: {got}\n             want {want}")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def memory_screens(args, steps, work, name):
+    script = os.path.join(work, name + ".keys")
+    with open(script, "w") as f:
+        for step in steps:
+            f.write(" ".join("%02x/%02x" % KEYS[key] for key in step) + "\n")
+    done = subprocess.run(args.wine + [args.screens, script],
+                          stdout=subprocess.PIPE, check=True, timeout=120)
+    return parse_screens(done.stdout.decode())
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def check_given_back(before, after):
+    for field in ("buffer", "window", "attributes", "input_mode",
+                  "output_mode"):
+        check(after[field] == before[field],
+              f"{field} not given back: {after[field]} after, "
+              f"{before[field]} before")
+    check(cursor_of(after)[2:] == cursor_of(before)[2:],
+          f"cursor size and visibility not given back: {after['cursor']} "
+          f"after, {before['cursor']} before")
+    check(after.get("exit") == "0", f"exit status {after.get('exit')}")
+
+
+def run_in_wineconsole(args, display, work, name, steps, shape_checks):
+    """Types `steps` into the program in wineconsole; each step's screen must
+    become the in-memory platform's. The last step ends the run."""
+    expected = memory_screens(args, steps, work, name)
+    run_dir = os.path.join(work, name)
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    # The prefix's first program decides whether its desktop draws on a
+    # display: a server started without one (by memory_screens, or by the
+    # tests before) would leave the console without a window.
+    stop_wineserver()
+    env = dict(os.environ, DISPLAY=display)
+    console = subprocess.Popen(
+        ["wineconsole", args.probe, windows_path(run_dir),
+         windows_path(args.exe)], env=env, stdout=subprocess.DEVNULL,
+        stderr=open(os.path.join(work, name + ".log"), "wb"))
+    try:
+        def window():
+            found = subprocess.run(
+                ["xdotool", "search", "--name", "console_probe"], env=env,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = found.stdout.split()
+            return ids[0].decode() if ids else None
+
+        window_id = eventually(window)
+        check(window_id, "the console window did not appear")
+        screen_file = os.path.join(run_dir, "screen.txt")
+        after_file = os.path.join(run_dir, "after.txt")
+        before = eventually(lambda: read_dump(os.path.join(run_dir,
+                                                           "before.txt")))
+        check(before, "the probe wrote no state")
+        for number, keys in enumerate([[]] + steps):
+            want = expected[number]
+
+            def type_keys():
+                subprocess.run(["xdotool", "windowfocus", "--sync",
+                                window_id], env=env, check=True, timeout=30)
+                subprocess.run(["xdotool", "key", "--delay", "20"] + keys,
+                               env=env, check=True, timeout=60)
+
+            if keys:
+                type_keys()
+            if "end" in want:
+                # A key that comes during the key wait's pause is dropped,
+                # and nothing on the screen tells when the pause is over:
+                # the user presses again until the run ends.
+                def ended():
+                    after = read_dump(after_file)
+                    if after is None:
+                        type_keys()
+                        time.sleep(1)
+                    return after
+
+                after = eventually(ended)
+                check(after, f"{name}: the run did not end after {keys}")
+                if not same_screen(after, want, with_shape=False):
+                    show_difference(f"{name} at its end", after, want)
+                    raise Failure(f"{name}: the last screen differs")
+                check_given_back(before, after)
+                break
+            got = eventually(
+                lambda: (lambda d: d if same_screen(d, want) else None)(
+                    read_dump(screen_file)))
+            if not got:
+                show_difference(f"{name}, step {number} {keys}",
+                                read_dump(screen_file), want)
+                raise Failure(f"{name}: step {number} shows otherwise")
+            check(got["buffer"] == "80 25" and got["window"] == "0 0 79 24",
+                  f"{name}: console not 80 x 25 while running: "
+                  f"{got['buffer']} / {got['window']}")
+            mode = int(got["input_mode"], 16)
+            check(mode & 0x7 == 0, f"{name}: input mode {mode:x} edits, "
+                  "echoes or takes Ctrl-C as a signal")
+            if number in shape_checks:
+                size, visible = cursor_of(got)[2:]
+                check((size, visible) == shape_checks[number],
+                      f"{name}: step {number}: cursor size {size}, "
+                      f"visible {visible}; want {shape_checks[number]}")
+        else:
+            raise Failure(f"{name}: the script did not end the run")
+        check(console.wait(timeout=DEADLINE) is not None,
+              "wineconsole did not end")
+    finally:
+        if console.poll() is None:
+            console.kill()
+            console.wait()
+
+
+def stop_wineserver():
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL,
+                   timeout=60)
+    subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL,
+                   timeout=60)
+
+
+def wineconsole_test(args, work):
+    for tool in ("Xvfb", "xdotool", "wineconsole"):
+        if shutil.which(tool) is None:
+            print(f"console test: {tool} is missing")
+            return 77
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+         "-nolisten", "tcp"], pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not number.endswith(b"\n"):
+                byte = reader.read(1)
+                if not byte:
+                    break
+                number += byte
+        check(number.strip(), "Xvfb reported no display")
+        display = ":" + number.strip().decode()
+        dialogue = [
+            typed("1,31,2000"),
+            ["Insert"],            # insert mode: the tall cursor
+            ["Home", "End"],       # a move ends insert mode
+            ["Return"],
+            typed("3,1,2000") + ["Return"],
+            ["x"],                 # refused: bell, and asked again
+            ["n"],
+            ["ctrl+t"],            # the key labels on row 25
+            typed("1,2") + ["ctrl+c"],
+            [],                    # the pause, whose keys are dropped
+            ["space"],             # the key wait after the break
+        ]
+        run_in_wineconsole(args, display, work, "dialogue", dialogue,
+                           {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
+        run_in_wineconsole(args, display, work, "exit",
+                           [typed("1,31,2000") + ["Return"],
+                            typed("3,1,2000") + ["Return"], ["e"]], {})
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return 0
+
+
+def tmux_test(args, work):
+    if shutil.which("tmux") is None:
+        print("console test: tmux is missing")
+        return 77
+    run_dir = os.path.join(work, "tmux")
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    socket = f"kalendrix-windows-{os.getpid()}"
+    tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+    command = "exec " + " ".join(shlex.quote(word) for word in
+        ["env", f"WINEPREFIX={args.prefix}", "WINEDEBUG=-all",
+         "wine", args.probe, windows_path(run_dir), windows_path(args.exe)])
+    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25",
+                           command], check=True, timeout=30)
+    try:
+        def pane_shows(text):
+            def look():
+                shown = subprocess.run(
+                    tmux + ["capture-pane", "-p"], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL).stdout.decode("utf-8",
+                                                             "replace")
+                return text in shown
+            return eventually(look)
+
+        check(pane_shows("Starting Date :  ?"), "tmux: no starting prompt")
+        subprocess.run(tmux + ["send-keys", "-l", "1,31,2000\r"], check=True)
+        check(pane_shows("Ending Date :"), "tmux: no ending prompt")
+        subprocess.run(tmux + ["send-keys", "-l", "3,1,2000\r"], check=True)
+        check(pane_shows("Total Time = 30 Days = .082 Years = 720 Hours"),
+              "tmux: no result")
+        check(pane_shows("(N)ext  or  (E)xit  ?"), "tmux: no reply prompt")
+        subprocess.run(tmux + ["send-keys", "-l", "e"], check=True)
+        after = eventually(lambda: read_dump(os.path.join(run_dir,
+                                                          "after.txt")))
+        check(after, "tmux: the run did not end on E")
+        before = read_dump(os.path.join(run_dir, "before.txt"))
+        check_given_back(before, after)
+    finally:
+        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--surface", choices=("wineconsole", "tmux"),
+                        required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--screens", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    args.prefix = os.path.abspath(args.prefix)
+    os.environ.update(WINEPREFIX=args.prefix, WINEDEBUG="-all",
+                      WINEDLLOVERRIDES="mscoree,mshtml=")
+    args.wine = ["wine"]
+    os.makedirs(args.work, exist_ok=True)
+    try:
+        if args.surface == "wineconsole":
+            status = wineconsole_test(args, args.work)
+        else:
+            status = tmux_test(args, args.work)
+    except Failure as failure:
+        print("FAILED:", failure)
+        status = 1
+    finally:
+        # Whatever is left of the run in this prefix, the probe and the
+        # program included, ends with its server.
+        stop_wineserver()
+    if status == 0:
+        print(f"console test ({args.surface}): passed")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
