@@ -3,6 +3,7 @@ BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB ?= $(BUILD)-deb
+BUILD_WIN ?= build-windows
 # How long each fuzz target runs within `make test`, in seconds.
 FUZZ_SECONDS ?= 15
 PREFIX ?= /usr/local
@@ -11,7 +12,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz bench install deb format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz windows test-windows bench install deb format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -20,7 +21,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize test-fuzz
+test: test-plain test-sanitize test-fuzz test-windows
 
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
@@ -43,6 +44,22 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=OFF -DKALENDRIX_FUZZ=ON -DKALENDRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows edition, cross-built with mingw-w64 and linked statically:
+# $(BUILD_WIN)/kalendrix.exe.
+WINDOWS_OPTIONS = $(CMAKE_OPTIONS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+windows:
+	cmake $(WINDOWS_OPTIONS) -S . -B $(BUILD_WIN) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
+	cmake --build $(BUILD_WIN) --target kalendrix -j $(JOBS)
+
+# The Windows edition's tests, under Wine in a prefix of the build tree: the
+# cross-built in-memory suite, batch parity with the Linux build of `all`,
+# and the console under wineconsole (Xvfb, xdotool) and in tmux.
+test-windows: all
+	cmake $(WINDOWS_OPTIONS) -S . -B $(BUILD_WIN)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=ON \
+	  -DKALENDRIX_LINUX_BINARY=$(CURDIR)/$(BUILD)/kalendrix
+	cmake --build $(BUILD_WIN)-test -j $(JOBS)
+	cd $(BUILD_WIN)-test && ctest --output-on-failure -j $(JOBS)
 
 bench:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=ON
@@ -71,4 +88,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WIN) $(BUILD_WIN)-test

@@ -5,8 +5,9 @@
 #                      (what the set-up and the build print goes to standard
 #                      error, so that redirected, standard output holds only
 #                      the calculator's bytes, as in batch use)
-#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime, and
-#                      dpkg-dev and file for the package test;
+#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime,
+#                      dpkg-dev and file for the package test, and
+#                      mingw-w64 and Wine for the Windows edition;
 #                      builds and runs every test
 # Further arguments go to make (for example WERROR=ON).
 set -eu
@@ -18,9 +19,12 @@ goal=${1:-run}
 build_packages="g++ cmake make"
 # The unit, whole-program, tmux, sanitizer and fuzz tests, and the package.
 unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file"
+# The Windows edition: mingw-w64, Wine, GoogleTest's sources, and the X
+# server, key typist and Python of its console and parity tests.
+windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool python3"
 case "$goal" in
   run) packages="$build_packages" ;;
-  test) packages="$build_packages $unit_test_packages" ;;
+  test) packages="$build_packages $unit_test_packages $windows_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 
