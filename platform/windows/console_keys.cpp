@@ -58,6 +58,10 @@ void ConsoleKeys::ReadRecords() {
     for (DWORD i = 0; i < read; ++i) {
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& record = records[i].Event.KeyEvent;
+      if (IsBreakRecord(record)) {
+        keys_.push_back(Keystroke{});
+        continue;
+      }
       const std::optional<KeyEvent> event = KeyEventOfRecord(record);
       if (!event) continue;
       const std::optional<Keystroke> key = PcKeystroke(*event);

@@ -107,6 +107,10 @@ bool Surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 }  // namespace
 
+bool IsBreakRecord(const KEY_EVENT_RECORD& record) {
+  return record.bKeyDown && record.wVirtualKeyCode == VK_CANCEL;
+}
+
 std::optional<KeyEvent> KeyEventOfRecord(const KEY_EVENT_RECORD& record) {
   const WORD vk = record.wVirtualKeyCode;
   const wchar_t c = record.uChar.UnicodeChar;

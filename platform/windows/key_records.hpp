@@ -18,4 +18,9 @@ namespace kalendrix {
 // key, and a key without a character or a name.
 std::optional<KeyEvent> KeyEventOfRecord(const KEY_EVENT_RECORD& record);
 
+// Ctrl-Break pressed, where the console hands it on as a key record (Wine's
+// console does) rather than only as its signal: the PC's break keystroke,
+// which has no key event.
+bool IsBreakRecord(const KEY_EVENT_RECORD& record);
+
 }  // namespace kalendrix

@@ -5,11 +5,12 @@ shows for the same keys.
 
   --surface wineconsole  Wine's full console in an X window under Xvfb,
                          typed into with xdotool: a whole dialogue with
-                         editing keys, Insert changing the cursor's size, a
-                         refused reply, the key labels, Ctrl-C and the key
-                         wait; and a second run ended with E. After each run
-                         the console's buffer, window, colours, cursor and
-                         modes are those it had before.
+                         editing keys, Insert changing the cursor's size,
+                         Ctrl-Break dropped at the reply, a refused reply,
+                         the key labels, Ctrl-C and the key wait; a second
+                         run ended with E, a third with Ctrl-Break in the
+                         date. After each run the console's buffer, window,
+                         colours, cursor and modes are those it had before.
   --surface tmux         the quick smoke run: Wine's console on the tty of
                          a tmux pane, typed into with send-keys; what tmux
                          shows is read with capture-pane.
@@ -52,6 +53,7 @@ KEYS.update({
     "e": (0x12, ord("e")),
     "ctrl+t": (0x14, 0x14),
     "ctrl+c": (0x2E, 0x03),
+    "ctrl+Pause": (0, 0),  # Ctrl-Break: the PC's empty keystroke
 })
 
 
@@ -283,6 +285,7 @@ def wineconsole_test(args, work):
             ["Home", "End"],       # a move ends insert mode
             ["Return"],
             typed("3,1,2000") + ["Return"],
+            ["ctrl+Pause"],        # Ctrl-Break at the reply: dropped
             ["x"],                 # refused: bell, and asked again
             ["n"],
             ["ctrl+t"],            # the key labels on row 25
@@ -292,6 +295,8 @@ def wineconsole_test(args, work):
         ]
         run_in_wineconsole(args, display, work, "dialogue", dialogue,
                            {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
+        run_in_wineconsole(args, display, work, "break",
+                           [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
         run_in_wineconsole(args, display, work, "exit",
                            [typed("1,31,2000") + ["Return"],
                             typed("3,1,2000") + ["Return"], ["e"]], {})

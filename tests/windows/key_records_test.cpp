@@ -84,7 +84,7 @@ TEST(KeyRecords, KeystrokesOfTheConsoleKeyboard) {
       {"keypad slash", VK_DIVIDE, L'/', kEnhanced, true, PC(0xE0, '/')},
       {"code page 437 letter", 'E', L'\u00e9', 0, true, PC(0, 0x82)},
       {"AltGr character", 'Q', L'@', kAltGr, true, PC(0x03, '@')},
-      // The breaks come as the console's signal, not as a key.
+      // Ctrl-Break is no key event (see below).
       {"Ctrl-Break", VK_CANCEL, 0x03, kCtrl | kEnhanced, true, std::nullopt},
       {"a character the code page lacks", 'A', L'\u0100', 0, true,
        std::nullopt},
@@ -109,6 +109,20 @@ TEST(KeyRecords, KeystrokesOfTheConsoleKeyboard) {
       EXPECT_EQ(got->character, c.expected->character) << c.what;
     }
   }
+}
+
+TEST(KeyRecords, CtrlBreakIsTheBreakKeyWhenPressed) {
+  KEY_EVENT_RECORD record{};
+  record.bKeyDown = TRUE;
+  record.wVirtualKeyCode = VK_CANCEL;
+  record.dwControlKeyState = kCtrl;
+  EXPECT_TRUE(IsBreakRecord(record));
+  record.bKeyDown = FALSE;
+  EXPECT_FALSE(IsBreakRecord(record)) << "released";
+  record.bKeyDown = TRUE;
+  record.wVirtualKeyCode = 'C';
+  record.uChar.UnicodeChar = 0x03;
+  EXPECT_FALSE(IsBreakRecord(record)) << "Ctrl-C is a key of its own";
 }
 
 }  // namespace
