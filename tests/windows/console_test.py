@@ -316,7 +316,8 @@ def tmux_test(args, work):
     socket = f"kalendrix-windows-{os.getpid()}"
     tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
     command = "exec " + " ".join(shlex.quote(word) for word in
-        ["env", f"WINEPREFIX={args.prefix}", "WINEDEBUG=-all",
+        ["env", "-u", "DISPLAY", f"WINEPREFIX={args.prefix}",
+         "WINEDEBUG=-all",
          "wine", args.probe, windows_path(run_dir), windows_path(args.exe)])
     subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25",
                            command], check=True, timeout=30)
