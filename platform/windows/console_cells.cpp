@@ -26,14 +26,13 @@ CONSOLE_CURSOR_INFO ConsoleCursor(std::uint16_t shape) {
   const int end = shape & 0x1F;
   CONSOLE_CURSOR_INFO info{};
   info.bVisible = (shape & 0x2000) == 0;
-  // A start below the end wraps round on the CGA and fills the cell; so
-  // does a start beyond the cell.
+  // A start line after the end line wraps round on the CGA and fills the
+  // cell; so does a start beyond the cell.
   int lines = kCellLines;
   if (start <= end && start < kCellLines) {
     lines = std::min(end, kCellLines - 1) - start + 1;
   }
   info.dwSize = static_cast<DWORD>((lines * 100 + kCellLines - 1) / kCellLines);
-  if (!info.bVisible) info.dwSize = std::max<DWORD>(info.dwSize, 1);
   return info;
 }
 
