@@ -5,8 +5,8 @@ and must write the same bytes and end with the same exit status.
 
 The inputs: computations with random and edge-case dates, refused lines
 (wrong item counts, non-numbers, overflows), editing bytes, LF-only and
-Ctrl-Z line ends, random bytes, the NO87 echo, and one session cut at every
-byte. Each is given once from a file and once through a pipe, which the
+Ctrl-Z line ends, random bytes, the NO87 echo, the options, and one
+session cut at every byte. Each is given once from a file and once through a pipe, which the
 Windows edition tells apart (a file never waits, a pipe may).
 
 Exit status 77 (skipped) when the Linux build is not at hand.
@@ -24,8 +24,8 @@ def generated_inputs():
     rng = random.Random(20240601)
     cases = []
 
-    def add(name, data, env=None):
-        cases.append((name, data, env or {}))
+    def add(name, data, env=None, arguments=()):
+        cases.append((name, data, env or {}, list(arguments)))
 
     add("typical computation", b"1,31,2000\r3,1,2000\rE")
     add("next, then exit", b"1,31,2000\r3,1,2000\rN2,29,1900\r3,1,1900\re")
@@ -55,6 +55,9 @@ def generated_inputs():
     add("NO87 echo", b"1,2,3\r4,5,6\rE", {"NO87": "   off"})
     add("NO87 of spaces", b"1,2,3\r4,5,6\rE", {"NO87": "   "})
     add("no87 in lower case", b"E", {"no87": "x"})
+    add("help", b"", arguments=["--help"])
+    add("version", b"", arguments=["--version"])
+    add("other arguments ignored", b"1,2,3\r4,5,6\rE", arguments=["-x", "y"])
     for n in range(6):
         data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
         add(f"random bytes {n}", data)
@@ -104,20 +107,21 @@ def main():
                       WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     os.environ.pop("DISPLAY", None)
 
-    jobs = [(name, data, env, from_pipe)
-            for name, data, env in generated_inputs()
+    jobs = [(name, data, env, arguments, from_pipe)
+            for name, data, env, arguments in generated_inputs()
             for from_pipe in (False, True)]
 
     def compare(job):
-        name, data, env, from_pipe = job
-        linux = run([args.linux], data, env, from_pipe, args.work)
-        windows = run(["wine", args.exe], data, env, from_pipe, args.work)
+        name, data, env, arguments, from_pipe = job
+        linux = run([args.linux] + arguments, data, env, from_pipe, args.work)
+        windows = run(["wine", args.exe] + arguments, data, env, from_pipe,
+                      args.work)
         return job, linux, windows
 
     failed = 0
     workers = max(2, min(16, os.cpu_count() or 2))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        for (name, data, _, from_pipe), linux, windows in pool.map(compare,
+        for (name, _, _, _, from_pipe), linux, windows in pool.map(compare,
                                                                    jobs):
             where = "pipe" if from_pipe else "file"
             if linux == windows:
