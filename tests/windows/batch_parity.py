@@ -6,8 +6,7 @@ and must write the same bytes and end with the same exit status.
 The inputs: computations with random and edge-case dates, refused lines
 (wrong item counts, non-numbers, overflows), editing bytes, LF-only and
 Ctrl-Z line ends, random bytes, the NO87 echo, the options, and one
-session cut at every byte. Each is given once from a file and once through a pipe, which the
-Windows edition tells apart (a file never waits, a pipe may).
+x
 
 Exit status 77 (skipped) when the Linux build is not at hand.
 """
@@ -73,10 +72,23 @@ def generated_inputs():
     return cases
 
 
-def run(command, data, env, from_pipe, work):
+def run(command, data, env, from_pipe, work, read_only=None):
+    """The exit status and output of `command` on the input `data`. With
+    `read_only`, the reader takes that many bytes and closes the output."""
     full_env = dict(os.environ)
     full_env.pop("NO87", None)
     full_env.update(env)
+    if read_only is not None:
+        with tempfile.TemporaryFile(dir=work) as source:
+            source.write(data)
+            source.seek(0)
+            process = subprocess.Popen(command, stdin=source,
+                                       stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL,
+                                       env=full_env)
+            taken = process.stdout.read(read_only)
+            process.stdout.close()
+            return process.wait(timeout=120), taken
     if from_pipe:
         done = subprocess.run(command, input=data, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, env=full_env,
@@ -118,7 +130,24 @@ def main():
                       args.work)
         return job, linux, windows
 
+    # Output that nobody reads any more ends the run as the end of input
+    # does, from the first write after the reader left.
+    many = b"N".join(b"1,1,2000\r%d,1,2001\r" % (n % 12 + 1)
+                     for n in range(3000)) + b"E"
+    closed = [(f"output closed after {n} bytes", many, {}, [], n)
+              for n in (0, 100, 70000)]
+
     failed = 0
+    for name, data, env, arguments, read_only in closed:
+        linux = run([args.linux], data, env, False, args.work, read_only)
+        windows = run(["wine", args.exe], data, env, False, args.work,
+                      read_only)
+        if linux != windows:
+            failed += 1
+            print(f"DIFFERS: {name}: Linux status {linux[0]}, Windows "
+                  f"status {windows[0]}; the bytes read "
+                  f"{'agree' if linux[1] == windows[1] else 'differ'}")
+    jobs += closed
     workers = max(2, min(16, os.cpu_count() or 2))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         for (name, _, _, _, from_pipe), linux, windows in pool.map(compare,
