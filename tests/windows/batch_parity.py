@@ -6,7 +6,10 @@ and must write the same bytes and end with the same exit status.
 The inputs: computations with random and edge-case dates, refused lines
 (wrong item counts, non-numbers, overflows), editing bytes, LF-only and
 Ctrl-Z line ends, random bytes, the NO87 echo, the options, and one
-x
+session cut at every byte; and a long run whose reader closes the output
+early, which must end both editions alike. Each input is given once from a
+file and once through a pipe, which the Windows edition tells apart (a file
+never waits, a pipe may).
 
 Exit status 77 (skipped) when the Linux build is not at hand.
 """
