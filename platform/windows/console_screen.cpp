@@ -120,6 +120,15 @@ void ConsoleScreen::Draw(DisplayMemory& memory, bool final) {
       SetConsoleCursorPosition(output_, at);
       cursor_at_ = at;
     }
+    // Some consoles draw the cursor in the buffer's current colours: those
+    // of the cell under it make it show on the dialogue's screen (bright
+    // white on blue), as the PC's did.
+    const WORD attribute = memory.GetCell(at.Y, at.X).attribute;
+    if (memory.kept() && (!attribute_known_ || attribute != attribute_)) {
+      SetConsoleTextAttribute(output_, attribute);
+      attribute_ = attribute;
+      attribute_known_ = true;
+    }
   }
   if (final || memory.cursor_shape_set()) {
     const CONSOLE_CURSOR_INFO shape =

@@ -57,6 +57,8 @@ class ConsoleScreen {
   bool cursor_known_ = false;
   COORD cursor_at_{};
   CONSOLE_CURSOR_INFO cursor_shown_{};
+  bool attribute_known_ = false;
+  WORD attribute_ = 0;
   std::vector<CHAR_INFO> rows_;
 };
 
