@@ -15,42 +15,41 @@ struct NamedKey {
 // The `key` names of the keys without a character of their own. Keypad 5
 // without Num Lock is "Clear".
 constexpr NamedKey kKeyNames[] = {
-    {"ArrowUp", Key::kUp},         {"ArrowDown", Key::kDown},
-    {"ArrowLeft", Key::kLeft},     {"ArrowRight", Key::kRight},
-    {"Home", Key::kHome},          {"End", Key::kEnd},
-    {"PageUp", Key::kPageUp},      {"PageDown", Key::kPageDown},
-    {"Insert", Key::kInsert},      {"Delete", Key::kDelete},
-    {"Clear", Key::kBegin},        {"Tab", Key::kTab},
-    {"Enter", Key::kEnter},        {"Backspace", Key::kBackspace},
-    {"Escape", Key::kEscape},      {"F1", Key::kF1},
-    {"F2", Key::kF2},              {"F3", Key::kF3},
-    {"F4", Key::kF4},              {"F5", Key::kF5},
-    {"F6", Key::kF6},              {"F7", Key::kF7},
-    {"F8", Key::kF8},              {"F9", Key::kF9},
-    {"F10", Key::kF10},            {"F11", Key::kF11},
+    {"ArrowUp", Key::kUp},     {"ArrowDown", Key::kDown},
+    {"ArrowLeft", Key::kLeft}, {"ArrowRight", Key::kRight},
+    {"Home", Key::kHome},      {"End", Key::kEnd},
+    {"PageUp", Key::kPageUp},  {"PageDown", Key::kPageDown},
+    {"Insert", Key::kInsert},  {"Delete", Key::kDelete},
+    {"Clear", Key::kBegin},    {"Tab", Key::kTab},
+    {"Enter", Key::kEnter},    {"Backspace", Key::kBackspace},
+    {"Escape", Key::kEscape},  {"F1", Key::kF1},
+    {"F2", Key::kF2},          {"F3", Key::kF3},
+    {"F4", Key::kF4},          {"F5", Key::kF5},
+    {"F6", Key::kF6},          {"F7", Key::kF7},
+    {"F8", Key::kF8},          {"F9", Key::kF9},
+    {"F10", Key::kF10},        {"F11", Key::kF11},
     {"F12", Key::kF12},
 };
 
 // The keypad keys that are keys of their own whatever Num Lock says, by
 // their `code`.
 constexpr NamedKey kPadCodes[] = {
-    {"NumpadEnter", Key::kPadEnter},   {"NumpadMultiply", Key::kPadStar},
-    {"NumpadAdd", Key::kPadPlus},      {"NumpadSubtract", Key::kPadMinus},
+    {"NumpadEnter", Key::kPadEnter},  {"NumpadMultiply", Key::kPadStar},
+    {"NumpadAdd", Key::kPadPlus},     {"NumpadSubtract", Key::kPadMinus},
     {"NumpadDivide", Key::kPadSlash},
 };
 
 // The character of each key of the main block on the US layout, by its
-// `code`: the PC's scan codes go by the key's place, so Ctrl and Alt with a
-// key mean that place, whatever the layout prints on it.
+// `code`.
 struct PlacedCharacter {
   std::string_view code;
   char character;
 };
 constexpr PlacedCharacter kPlacedCharacters[] = {
-    {"Minus", '-'},     {"Equal", '='},        {"BracketLeft", '['},
+    {"Minus", '-'},        {"Equal", '='},      {"BracketLeft", '['},
     {"BracketRight", ']'}, {"Backslash", '\\'}, {"Semicolon", ';'},
-    {"Quote", '\''},    {"Backquote", '`'},    {"Comma", ','},
-    {"Period", '.'},    {"Slash", '/'},        {"Space", ' '},
+    {"Quote", '\''},       {"Backquote", '`'},  {"Comma", ','},
+    {"Period", '.'},       {"Slash", '/'},      {"Space", ' '},
 };
 
 std::optional<Key> Find(std::span<const NamedKey> table,
@@ -133,7 +132,10 @@ std::optional<KeyEvent> PageKeyEvent(std::string_view key,
   // The layout has made the character, Shift included: Shift must not
   // shift it once more.
   const unsigned without_shift = mods & ~kModShift;
-  if (mods & (kModCtrl | kModAlt)) {
+  // Ctrl and Alt with a letter of another script mean the key's place on
+  // the keyboard (Ctrl with the Cyrillic letter on the C key is Ctrl-C).
+  if ((mods & (kModCtrl | kModAlt)) &&
+      (*character < 0x20 || *character > 0x7E)) {
     if (const std::optional<char> placed = PlacedCharacter(code)) {
       return KeyEvent::Character(static_cast<unsigned char>(*placed),
                                  without_shift);
@@ -142,8 +144,7 @@ std::optional<KeyEvent> PageKeyEvent(std::string_view key,
   return KeyEvent::Character(*character, without_shift);
 }
 
-std::optional<KeyEvent> PastedKeyEvent(char32_t character,
-                                       char32_t previous) {
+std::optional<KeyEvent> PastedKeyEvent(char32_t character, char32_t previous) {
   switch (character) {
     case U'\r':
       return KeyEvent::Named(Key::kEnter);

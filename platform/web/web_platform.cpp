@@ -17,7 +17,9 @@ constexpr int kPauseMs = 500;
 EM_JS(void, PageShow,
       (const void* cells, const void* rows, int width, int height, int row,
        int column, int shape),
-      { Module.kalendrixShow(cells, rows, width, height, row, column, shape); });
+      {
+        Module.kalendrixShow(cells, rows, width, height, row, column, shape);
+      });
 
 EM_JS(void, PageBell, (), { Module.kalendrixBell(); });
 

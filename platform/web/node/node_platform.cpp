@@ -5,11 +5,11 @@
 namespace kalendrix {
 namespace {
 
+// clang-format off
 // --- node's side. Each returns what node's call gave, -1 for an error.
 
-EM_JS(int, NodeIsConsole, (int fd), {
-  return require("tty").isatty(fd) ? 1 : 0;
-});
+EM_JS(int, NodeIsConsole, (int fd),
+      { return require("tty").isatty(fd) ? 1 : 0; });
 
 // Reads up to `size` bytes of standard input into `buffer`: 0 at its end.
 // A pipe that node made non-blocking answers EAGAIN; the read then waits a
@@ -59,6 +59,8 @@ EM_JS(int, NodeEnvironment, (char* buffer, int size), {
   return needed + 1;
 });
 
+// clang-format on
+
 }  // namespace
 
 NodePlatform::NodePlatform()
@@ -103,8 +105,7 @@ std::optional<std::uint8_t> NodePlatform::NextStdinBlock() {
 
 bool NodePlatform::Write(std::string_view bytes) {
   while (!bytes.empty() && !output_broken_) {
-    const int written =
-        NodeWrite(bytes.data(), static_cast<int>(bytes.size()));
+    const int written = NodeWrite(bytes.data(), static_cast<int>(bytes.size()));
     if (written < 0) {
       output_broken_ = true;
       break;

@@ -349,8 +349,16 @@
       return rows.map((line) => line.textContent);
     },
     // The attribute byte of the cell at row and col, from 1.
+    // Read back from the drawn spans' colour classes.
     attribute(row, col) {
-      return run.drawnAttrs[(row - 1) * kWidth + (col - 1)];
+      let at = 0;
+      for (const span of rows[row - 1].children) {
+        at += [...span.textContent].length;
+        if (at < col) continue;
+        const [, f, b, k] = /^f(\d+) b(\d+)( k)?$/.exec(span.className);
+        return (k ? 0x80 : 0) | (Number(b) << 4) | Number(f);
+      }
+      return undefined;
     },
     get cursor() {
       return {...run.drawnCursor};
@@ -366,6 +374,10 @@
     },
     get bells() {
       return run.bells;
+    },
+    // The 256 glyphs that cells of each byte show.
+    glyphs() {
+      return run.glyphs ? run.glyphs.slice() : [];
     },
     // Every keystroke that the program took, as {character, scan}.
     keystrokes() {
