@@ -3,6 +3,9 @@ BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB ?= $(BUILD)-deb
+BUILD_WEB ?= build-web
+# The port of `make web-serve`.
+WEB_PORT ?= 8000
 # How long each fuzz target runs within `make test`, in seconds.
 FUZZ_SECONDS ?= 15
 PREFIX ?= /usr/local
@@ -11,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz bench install deb format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-web bench install deb format clean web web-serve
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -20,7 +23,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize test-fuzz
+test: test-plain test-sanitize test-fuzz test-web
 
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
@@ -43,6 +46,28 @@ test-fuzz:
 	CC=clang CXX=clang++ cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=OFF -DKALENDRIX_FUZZ=ON -DKALENDRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS)
+
+# The browser edition, a static site in $(BUILD_WEB)/site, and the batch
+# edition under node, built by Debian's emscripten. emcc runs Debian's
+# JavaScript tools with whichever node comes first on PATH, which must find
+# Debian's acorn.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	$(WEB_ENV) emcmake cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=MinSizeRel -DKALENDRIX_TESTS=OFF
+	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+
+web-serve: web
+	@echo "Kalendrix at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	cd $(BUILD_WEB)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The browser tests in headless Chromium, compared with the in-memory
+# platform's screens, and the wasm batch edition compared byte for byte
+# with the native build. The npm packages come pinned by the lock file;
+# no browser is downloaded.
+test-web: web test-build
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node tests/web/browser_test.js --site $(BUILD_WEB)/site --script $(BUILD)-test/tests/web_screen_script
+	node tests/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
 
 bench:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=ON
@@ -71,4 +96,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WEB)

@@ -18,9 +18,12 @@ goal=${1:-run}
 build_packages="g++ cmake make"
 # The unit, whole-program, tmux, sanitizer and fuzz tests, and the package.
 unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file"
+# The browser edition and its tests: emscripten (with Debian's nodejs),
+# headless Chromium, the font and its woff2 converter.
+web_test_packages="emscripten chromium fonts-pc woff2"
 case "$goal" in
   run) packages="$build_packages" ;;
-  test) packages="$build_packages $unit_test_packages" ;;
+  test) packages="$build_packages $unit_test_packages $web_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 
@@ -43,6 +46,16 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   $as_root env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends $missing >&2
+fi
+
+# The browser tests install their npm packages with npm, which Debian's
+# nodejs lacks; a node that brings its own npm keeps it.
+if [ "$goal" = test ] && ! command -v npm >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+  echo "setup.sh: installing npm" >&2
+  $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+  $as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends npm >&2
 fi
 
 if [ "$goal" = run ]; then

@@ -242,6 +242,33 @@ const tests = {
     ])).page.close();
   },
 
+  async 'the screen can be selected and copied, and a screen reader hears the results'(ctx) {
+    const {page} = await dialogue(ctx, [computation('1,31,2000', '3,1,2000')]);
+    assert.match(await page.$eval('#spoken', (e) => e.textContent),
+                 /Total Time = 30 Days = \.082 Years = 720 Hours/);
+    await perform(page, press('x'));
+    assert.match(await page.$eval('#spoken', (e) => e.textContent),
+                 /^N OR E ONLY ![^]*\(N\)ext  or  \(E\)xit  \?$/);
+    assert.strictEqual(await page.evaluate(() => window.kalendrix.bells), 1);
+    const copied = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById('screen'));
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+      return window.getSelection().toString();
+    });
+    const rows = await page.evaluate(() => window.kalendrix.text());
+    assert.strictEqual(copied.trimEnd(), rows.join('\n').trimEnd());
+    // With text selected, Ctrl+C copies and is no break key.
+    const taken = (await page.evaluate(() => window.kalendrix.keystrokes())).length;
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    assert.strictEqual(
+        (await page.evaluate(() => window.kalendrix.keystrokes())).length, taken);
+    await page.close();
+  },
+
   async 'every byte draws as one 9-pixel glyph of the font, none as a control'(ctx) {
     const {page} = await openPage(ctx.browser, ctx.url);
     const glyphs = await page.evaluate(async () => {
