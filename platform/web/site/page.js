@@ -254,31 +254,32 @@
     // --- From the page's events.
 
     key(event) {
-      if (!this.module || this.exited) return false;
+      if (!this.started || this.exited) return false;
       let mods = (event.shiftKey ? 1 : 0) | (event.altKey ? 2 : 0) |
                  (event.ctrlKey ? 4 : 0) | (event.metaKey ? 8 : 0);
       // AltGr makes characters of a layout: they are typed as they are.
       if (event.getModifierState && event.getModifierState('AltGraph')) {
         mods &= ~6;
       }
-      const names = this.module._kalendrix_key_names();
-      const size = this.module._kalendrix_key_name_size();
-      this.module.stringToUTF8(event.key, names, size);
-      this.module.stringToUTF8(event.code, names + size, size);
+      const module = this.config;
+      const names = module._kalendrix_key_names();
+      const size = module._kalendrix_key_name_size();
+      module.stringToUTF8(event.key, names, size);
+      module.stringToUTF8(event.code, names + size, size);
       const begin = performance.now();
-      if (!this.module._kalendrix_key(mods)) return false;
+      if (!module._kalendrix_key(mods)) return false;
       if (this.keyStart === null) this.keyStart = begin;
       return true;
     }
 
     paste(text) {
-      if (!this.module || this.exited) return;
+      if (!this.started || this.exited) return;
       let previous = 0;
       let count = 0;
       for (const character of text) {
         if (++count > kPasteLimit) break;
         const code = character.codePointAt(0);
-        this.module._kalendrix_paste(code, previous);
+        this.config._kalendrix_paste(code, previous);
         previous = code;
       }
     }
