@@ -304,7 +304,10 @@
     // The blank screen of a console that nothing has written yet.
     for (let r = 0; r < kHeight; ++r) run.dirty.add(r);
     run.glyphs = null;
-    return run.start();
+    return run.start().catch((error) => {
+      endedText.textContent = `Kalendrix could not start: ${error}`;
+      ended.hidden = false;
+    });
   }
 
   function selectionInPage() {
