@@ -66,7 +66,7 @@ web-serve: web
 # no browser is downloaded.
 test-web: web test-build
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
-	node tests/web/browser_test.js --site $(BUILD_WEB)/site --script $(BUILD)-test/tests/web_screen_script
+	node tests/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script
 	node tests/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
 
 bench:

@@ -6,6 +6,7 @@
 
 const assert = require('assert');
 const {execFileSync} = require('child_process');
+const url = require('url');
 const {serve, launch, eventually, snapshot} = require('./support');
 
 const kModifierKeys = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'];
@@ -269,6 +270,20 @@ const tests = {
     await page.close();
   },
 
+  async 'the single-file page works opened from disk'(ctx) {
+    if (!ctx.single) return;
+    const {page, errors} = await openPage(ctx.browser, url.pathToFileURL(ctx.single).href);
+    for (const step of computation('1,31,2000', '3,1,2000').flat()) {
+      await perform(page, step);
+    }
+    const rows = await page.evaluate(() => window.kalendrix.text());
+    assert.match(rows.join('\n'), /Total Time = 30 Days = \.082 Years = 720 Hours/);
+    assert.strictEqual(await page.evaluate(() => document.fonts.check('16px KalendrixVGA')),
+                       true, 'the font from its data URL');
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  },
+
   async 'every byte draws as one 9-pixel glyph of the font, none as a control'(ctx) {
     const {page} = await openPage(ctx.browser, ctx.url);
     const glyphs = await page.evaluate(async () => {
@@ -299,9 +314,9 @@ async function main() {
   for (let i = 2; i < process.argv.length; i += 2) {
     args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   }
-  const {server, url} = await serve(args.site);
+  const {server, url: siteUrl} = await serve(args.site);
   const {browser, close} = await launch();
-  const context = {browser, url, screenScript: args.script};
+  const context = {browser, url: siteUrl, screenScript: args.script, single: args.single};
   let failed = 0;
   try {
     for (const [name, test] of Object.entries(tests)) {
