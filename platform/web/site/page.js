@@ -53,13 +53,12 @@
   // One run of the program's module, from its start to its end.
   class Run {
     constructor() {
-      this.module = null;
       this.config = null;
       this.started = false;
-      // The cells as the last update left them, and as last drawn.
+      // The cells as the last update left them, and the attributes as
+      // last drawn (the cursor takes the colour of its cell's text).
       this.chars = new Uint8Array(kWidth * kHeight).fill(32);
       this.attrs = new Uint8Array(kWidth * kHeight).fill(7);
-      this.drawnChars = this.chars.slice();
       this.drawnAttrs = this.attrs.slice();
       this.dirty = new Set();
       this.spokenRows = new Set();
@@ -96,10 +95,7 @@
         kalendrixLog: (text) => console.log(text),
         kalendrixEnded: (status) => run.end(status),
       };
-      return createKalendrix(this.config).then((module) => {
-        run.module = module;
-        return module;
-      });
+      return createKalendrix(this.config);
     }
 
     // --- Called by the module.
@@ -209,7 +205,6 @@
       }
       line.replaceChildren(...spans);
       const at = r * kWidth;
-      this.drawnChars.set(this.chars.subarray(at, at + kWidth), at);
       this.drawnAttrs.set(this.attrs.subarray(at, at + kWidth), at);
     }
 
