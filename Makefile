@@ -4,6 +4,9 @@ BUILD_SAN ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB ?= $(BUILD)-deb
 BUILD_WIN ?= build-windows
+BUILD_WEB ?= build-web
+# The port of `make web-serve`.
+WEB_PORT ?= 8000
 # How long each fuzz target runs within `make test`, in seconds.
 FUZZ_SECONDS ?= 15
 PREFIX ?= /usr/local
@@ -12,7 +15,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz windows test-windows bench install deb format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz windows test-windows web web-serve test-web bench install deb format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -21,7 +24,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize test-fuzz test-windows
+test: test-plain test-sanitize test-fuzz test-windows test-web
 
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
@@ -61,6 +64,28 @@ test-windows: all
 	cmake --build $(BUILD_WIN)-test -j $(JOBS)
 	cd $(BUILD_WIN)-test && ctest --output-on-failure -j $(JOBS)
 
+# The browser edition, a static site in $(BUILD_WEB)/site, and the batch
+# edition under node, built by Debian's emscripten. emcc runs Debian's
+# JavaScript tools with whichever node comes first on PATH, which must find
+# Debian's acorn.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	$(WEB_ENV) emcmake cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_WEB) -DCMAKE_BUILD_TYPE=MinSizeRel -DKALENDRIX_TESTS=OFF
+	$(WEB_ENV) cmake --build $(BUILD_WEB) -j $(JOBS)
+
+web-serve: web
+	@echo "Kalendrix at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	cd $(BUILD_WEB)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The browser tests in headless Chromium, compared with the in-memory
+# platform's screens, and the wasm batch edition compared byte for byte
+# with the native build. The npm packages come pinned by the lock file;
+# no browser is downloaded.
+test-web: web test-build
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node tests/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script
+	node tests/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
+
 bench:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
@@ -88,4 +113,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WIN) $(BUILD_WIN)-test
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WIN) $(BUILD_WIN)-test $(BUILD_WEB)

@@ -5,9 +5,7 @@
 #                      (what the set-up and the build print goes to standard
 #                      error, so that redirected, standard output holds only
 #                      the calculator's bytes, as in batch use)
-#   sh setup.sh test   also GoogleTest, tmux, clang's fuzzer runtime,
-#                      dpkg-dev and file for the package test, and
-#                      mingw-w64 and Wine for the Windows edition;
+#   sh setup.sh test   also what every test needs (the groups below);
 #                      builds and runs every test
 # Further arguments go to make (for example WERROR=ON).
 set -eu
@@ -19,20 +17,33 @@ goal=${1:-run}
 build_packages="g++ cmake make"
 # The unit, whole-program, tmux, sanitizer and fuzz tests, and the package.
 unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file"
+# The real-terminal tests (label terminals): terminals under Xvfb, typed into
+# with xdotool and read from screenshots; kitty and alacritty draw with Mesa's
+# software OpenGL (GLX, and EGL for alacritty).
+terminal_test_packages="xvfb xdotool imagemagick fontconfig fonts-pc xterm rxvt-unicode alacritty kitty tmux screen libgl1-mesa-dri libegl1"
 # The Windows edition: mingw-w64, Wine, GoogleTest's sources, and the X
 # server, key typist and Python of its console and parity tests.
 windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool python3"
+# The browser edition and its tests: emscripten (with Debian's nodejs),
+# headless Chromium, the font and its woff2 converter.
+web_test_packages="emscripten chromium fonts-pc woff2"
 case "$goal" in
   run) packages="$build_packages" ;;
-  test) packages="$build_packages $unit_test_packages $windows_test_packages" ;;
+  test) packages="$build_packages $unit_test_packages $terminal_test_packages $windows_test_packages $web_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 
 missing=""
 for package in $packages; do
+  case " $missing " in *" $package "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
     grep -q 'install ok installed' || missing="$missing $package"
 done
+# The browser tests install their npm packages with npm, which Debian's
+# nodejs lacks; a node that brings its own npm keeps it.
+if [ "$goal" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing="$missing npm"
+fi
 if [ -n "$missing" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     as_root=""

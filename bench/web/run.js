@@ -1,0 +1,93 @@
+// Figures of the browser edition: the size of the site, the time from
+// navigation to the first screen in headless Chromium on a local server,
+// and the time per key (from its keydown until the program waits again)
+// and per drawn frame. Needs `make web` and the test packages
+// (cd tests/web && npm ci).
+//   node bench/web/run.js [--site build-web/site] [--loads 21] [--rounds 10]
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const {serve, launch, eventually} = require('../../tests/web/support');
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+}
+
+async function main() {
+  const args = {site: 'build-web/site', loads: '21', rounds: '10'};
+  for (let i = 2; i < process.argv.length; i += 2) {
+    args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  }
+  const files = fs.readdirSync(args.site).sort();
+  let total = 0;
+  console.log('site files:');
+  for (const file of files) {
+    const size = fs.statSync(path.join(args.site, file)).size;
+    total += size;
+    console.log(`  ${file.padEnd(18)} ${String(size).padStart(7)} bytes`);
+  }
+  const licence = fs.statSync(path.join(args.site, 'font-licence.txt')).size;
+  console.log(`site size: ${total} bytes (${(total / 1024).toFixed(1)} KiB), ` +
+              `${total - licence} bytes without the font's licence text`);
+
+  const {server, url} = await serve(args.site);
+  const {browser, close} = await launch();
+  try {
+    // Load to first screen: a fresh page each time, the browser's cache off,
+    // so that every load fetches the whole site from the server.
+    const loads = [];
+    for (let i = 0; i < Number(args.loads); ++i) {
+      const page = await browser.newPage();
+      await page.setCacheEnabled(false);
+      await page.goto(url);
+      await eventually(page, () => window.kalendrix && window.kalendrix.idle,
+                       'the first screen');
+      loads.push(await page.evaluate(() => window.kalendrix.timings().firstScreen));
+      await page.close();
+    }
+    console.log(`load to first screen: median ${median(loads).toFixed(1)} ms, ` +
+                `min ${Math.min(...loads).toFixed(1)} ms, max ${
+                    Math.max(...loads).toFixed(1)} ms (${loads.length} loads)`);
+
+    // Time per key: whole computations typed key by key.
+    const page = await browser.newPage();
+    await page.goto(url);
+    await eventually(page, () => window.kalendrix.idle, 'the first screen');
+    const keys = [];
+    for (let round = 0; round < Number(args.rounds); ++round) {
+      for (const key of [...'12,31,1999', 'Enter', ...'3,1,2000', 'Enter', 'n']) {
+        keys.push(key);
+      }
+    }
+    for (const key of keys) {
+      await page.keyboard.press(key);
+      await eventually(page, () => window.kalendrix.idle, 'the next wait');
+    }
+    const timings = await page.evaluate(() => window.kalendrix.timings());
+    const k = timings.keys;
+    const f = timings.frames.slice(1);
+    console.log(`time per key (keydown until the program waits again): median ${
+        median(k).toFixed(3)} ms, 95th percentile ${
+        percentile(k, 0.95).toFixed(3)} ms, max ${Math.max(...k).toFixed(3)} ms (${
+        k.length} keys)`);
+    console.log(`time per drawn frame (changed rows only): median ${
+        median(f).toFixed(3)} ms, 95th percentile ${
+        percentile(f, 0.95).toFixed(3)} ms, max ${Math.max(...f).toFixed(3)} ms (${
+        f.length} frames)`);
+    await page.close();
+  } finally {
+    await close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,34 @@
+// Process entry of the batch edition under node: runs the program with
+// both streams redirected, and refuses a console, for which it has no
+// screen or keyboard.
+#include <cstdio>
+
+#include "app/run.hpp"
+#include "platform/web/node/node_platform.hpp"
+
+namespace {
+
+// The status of a refused console, as of a usage error.
+constexpr int kConsoleRefused = 2;
+constexpr int kInternalError = 70;
+
+}  // namespace
+
+int main() {
+  kalendrix::NodePlatform platform;
+  if (platform.has_console()) {
+    std::fputs(
+        "kalendrix: this edition runs with standard input and output "
+        "redirected;\nuse the terminal or browser edition at a console\n",
+        stderr);
+    return kConsoleRefused;
+  }
+  try {
+    const kalendrix::ProcessEnd end = kalendrix::RunProgram(platform);
+    platform.Flush();
+    return end.status;
+  } catch (...) {
+    std::fputs("kalendrix: internal error\n", stderr);
+    return kInternalError;
+  }
+}

@@ -1,0 +1,139 @@
+#include "platform/web/node/node_platform.hpp"
+
+#include <emscripten.h>
+
+namespace kalendrix {
+namespace {
+
+// clang-format off
+// --- node's side. Each returns what node's call gave, -1 for an error.
+
+EM_JS(int, NodeIsConsole, (int fd),
+      { return require("tty").isatty(fd) ? 1 : 0; });
+
+// Reads up to `size` bytes of standard input into `buffer`: 0 at its end.
+// A pipe that node made non-blocking answers EAGAIN; the read then waits a
+// moment and tries again.
+EM_JS(int, NodeRead, (void* buffer, int size), {
+  const fs = require("fs");
+  for (;;) {
+    try {
+      return fs.readSync(0, HEAPU8.subarray(buffer, buffer + size), 0, size,
+                         null);
+    } catch (error) {
+      if (error.code === "EAGAIN") {
+        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5);
+        continue;
+      }
+      if (error.code === "EOF") return 0;
+      return -1;
+    }
+  }
+});
+
+// Writes the bytes; the count written, or -1 when nobody reads them.
+EM_JS(int, NodeWrite, (const void* bytes, int size), {
+  const fs = require("fs");
+  for (;;) {
+    try {
+      return fs.writeSync(1, HEAPU8.subarray(bytes, bytes + size));
+    } catch (error) {
+      if (error.code === "EAGAIN") {
+        Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5);
+        continue;
+      }
+      return -1;
+    }
+  }
+});
+
+// The process"s environment as "NAME=value" entries, each ended by a NUL:
+// with a null `buffer`, only the size it needs.
+EM_JS(int, NodeEnvironment, (char* buffer, int size), {
+  let text = "";
+  for (const name of Object.keys(process.env)) {
+    text += name + "=" + process.env[name] + String.fromCharCode(0);
+  }
+  const needed = lengthBytesUTF8(text);
+  if (buffer) stringToUTF8(text, buffer, size);
+  return needed + 1;
+});
+
+// clang-format on
+
+}  // namespace
+
+NodePlatform::NodePlatform()
+    : input_block_(kBlockSize), output_block_(kBlockSize) {
+  stdin_console_ = NodeIsConsole(0) == 1;
+  stdout_console_ = NodeIsConsole(1) == 1;
+  SetStdoutBlock(output_block_.data(),
+                 output_block_.data() + output_block_.size());
+}
+
+std::vector<std::string> NodePlatform::Environment() const {
+  const int size = NodeEnvironment(nullptr, 0);
+  std::vector<char> text(static_cast<std::size_t>(size));
+  NodeEnvironment(text.data(), size);
+  std::vector<std::string> entries;
+  // The last NUL is the string's own end.
+  const std::string_view all(text.data(), text.size() - 1);
+  std::size_t start = 0;
+  for (std::size_t end = all.find('\0'); end != std::string_view::npos;
+       end = all.find('\0', start)) {
+    entries.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::optional<std::uint8_t> NodePlatform::NextStdinBlock() {
+  if (input_ended_) return std::nullopt;
+  // Whatever is about to be asked for by a waiting read has gone out.
+  Update();
+  const int count =
+      NodeRead(input_block_.data(), static_cast<int>(input_block_.size()));
+  if (count <= 0) {
+    input_ended_ = true;
+    SetStdinBlock(nullptr, nullptr);
+    return std::nullopt;
+  }
+  const std::uint8_t* begin = input_block_.data();
+  SetStdinBlock(begin + 1, begin + count);
+  return *begin;
+}
+
+bool NodePlatform::Write(std::string_view bytes) {
+  while (!bytes.empty() && !output_broken_) {
+    const int written = NodeWrite(bytes.data(), static_cast<int>(bytes.size()));
+    if (written < 0) {
+      output_broken_ = true;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return !output_broken_;
+}
+
+bool NodePlatform::Flush() {
+  const std::string_view gathered = StdoutGathered();
+  ClearStdoutGathered();
+  return Write(gathered);
+}
+
+void NodePlatform::StdoutBlockFull(std::string_view bytes) {
+  // Nobody reads the output any more: the run ends as at the end of its
+  // input, as on the terminal.
+  if (!Flush()) throw ProcessEnd{0, true};
+  if (bytes.size() > output_block_.size()) {
+    if (!Write(bytes)) throw ProcessEnd{0, true};
+    return;
+  }
+  WriteStdout(bytes);
+}
+
+void NodePlatform::Update() {
+  if (!Flush()) throw ProcessEnd{0, true};
+}
+
+}  // namespace kalendrix

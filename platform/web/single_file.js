@@ -1,0 +1,31 @@
+// Makes the single-file page, to be opened from disk: the site's
+// index.html with its style sheet, the font (as a data URL), the module
+// (built with its wasm inside) and page.js written into it.
+//   node single_file.js <site source dir> <module .js> <font .woff2> <out .html>
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const [source, moduleFile, fontFile, out] = process.argv.slice(2);
+const read = (file) => fs.readFileSync(file, 'utf8');
+// A script's text may not hold the sequence that would end its element.
+const inlineScript = (text) => `<script>${text.replace(/<\/script/gi, '<\\/script')}</script>`;
+
+const font = fs.readFileSync(fontFile).toString('base64');
+const css = read(path.join(source, 'page.css'))
+    .replace('url(vga9x16.woff2)', `url(data:font/woff2;base64,${font})`);
+let html = read(path.join(source, 'index.html'));
+const replace = (from, to) => {
+  if (!html.includes(from)) throw new Error(`index.html lacks ${from}`);
+  html = html.replace(from, () => to);
+};
+replace(/<link rel="preload"[^>]*>\n/.exec(html)[0], '');
+replace('<link rel="stylesheet" href="page.css">', `<style>\n${css}</style>`);
+replace('<script src="kalendrix.js"></script>', inlineScript(read(moduleFile)));
+replace('<script src="page.js"></script>',
+        inlineScript(read(path.join(source, 'page.js'))));
+// No licence file beside a single page: the licence's own address instead.
+replace('href="font-licence.txt"',
+        'href="https://creativecommons.org/licenses/by-sa/4.0/"');
+fs.writeFileSync(out, html);

@@ -1,0 +1,82 @@
+// Process entry of the browser edition: runs the program on the page's
+// platform and tells the page how the run ended. The page reaches the
+// platform through the functions exported below.
+#include <emscripten.h>
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "app/run.hpp"
+#include "platform/web/page_glyph.hpp"
+#include "platform/web/page_keys.hpp"
+#include "platform/web/web_platform.hpp"
+
+namespace {
+
+// The status of a run that failed inside the program, as the terminal
+// edition reports it.
+constexpr int kInternalError = 70;
+
+kalendrix::WebPlatform* page_platform = nullptr;
+
+// Where the page writes a key's `key` and `code` names as UTF-8 before it
+// calls kalendrix_key: two NUL-ended fields of kKeyNameSize bytes.
+constexpr std::size_t kKeyNameSize = 64;
+char key_names[2 * kKeyNameSize];
+
+std::string_view KeyName(const char* field) {
+  return std::string_view(field, strnlen(field, kKeyNameSize));
+}
+
+EM_JS(void, PageEnded, (int status), { Module.kalendrixEnded(status); });
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* kalendrix_key_names() { return key_names; }
+EMSCRIPTEN_KEEPALIVE int kalendrix_key_name_size() {
+  return static_cast<int>(kKeyNameSize);
+}
+
+// A keydown with the names written to kalendrix_key_names(): 1 when the
+// program takes the key (the page then keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int kalendrix_key(unsigned mods) {
+  if (page_platform == nullptr) return 0;
+  const std::optional<kalendrix::KeyEvent> event = kalendrix::PageKeyEvent(
+      KeyName(key_names), KeyName(key_names + kKeyNameSize), mods);
+  return event && page_platform->TakeKeyEvent(*event) ? 1 : 0;
+}
+
+// One character of pasted text.
+EMSCRIPTEN_KEEPALIVE int kalendrix_paste(unsigned character,
+                                         unsigned previous) {
+  if (page_platform == nullptr) return 0;
+  const std::optional<kalendrix::KeyEvent> event =
+      kalendrix::PastedKeyEvent(character, previous);
+  return event && page_platform->TakeKeyEvent(*event) ? 1 : 0;
+}
+
+// The code point that the page draws for a cell's byte: the glyph of the
+// program's code page, a blank for 0.
+EMSCRIPTEN_KEEPALIVE unsigned kalendrix_glyph(int byte) {
+  return kalendrix::PageGlyph(static_cast<std::uint8_t>(byte));
+}
+
+}  // extern "C"
+
+int main() {
+  static kalendrix::WebPlatform platform;
+  page_platform = &platform;
+  int status = kInternalError;
+  try {
+    status = kalendrix::RunProgram(platform).status;
+  } catch (...) {
+    // The page still shows the last screen and offers to run again.
+  }
+  platform.Update();
+  page_platform = nullptr;
+  PageEnded(status);
+  return status;
+}

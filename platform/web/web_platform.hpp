@@ -1,0 +1,100 @@
+// The platform of a web page: display memory of 80 x 25 cells in the
+// module's memory, which the page reads and draws after each update; the
+// keyboard as a queue that the page fills from its key events; the key wait
+// and the pause as real waits, during which the page runs (the module is
+// built with Asyncify, so the program's blocking loop suspends there).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display_memory.hpp"
+#include "platform/key_event.hpp"
+#include "platform/platform.hpp"
+
+namespace kalendrix {
+
+// What the page reads after an update: where the cells lie (character then
+// attribute, row by row) and which rows changed since the last update, one
+// byte per row.
+struct PageScreen {
+  const Cell* cells = nullptr;
+  const std::uint8_t* changed_rows = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+class WebPlatform : public Platform {
+ public:
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 25;
+
+  WebPlatform();
+
+  // --- From the page. A key event becomes a keystroke on the queue, and a
+  // waiting program is woken; false when the PC keyboard has no such key.
+  bool TakeKeyEvent(const KeyEvent& event);
+  PageScreen screen() const;
+
+  // --- Platform.
+  int Width() const override { return memory_.width(); }
+  int Height() const override { return memory_.height(); }
+  Cell GetCell(int row, int column) const override {
+    return memory_.GetCell(row, column);
+  }
+  void PutCell(int row, int column, Cell cell) override {
+    memory_.PutCell(row, column, cell);
+  }
+  void ScrollUp(int top, int left, int bottom, int right, int lines,
+                std::uint8_t attribute) override {
+    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
+  }
+  void SetCursorPosition(int row, int column) override {
+    memory_.SetCursorPosition(row, column);
+  }
+  int CursorRow() const override { return memory_.cursor_row(); }
+  int CursorColumn() const override { return memory_.cursor_column(); }
+  void SetCursorShape(std::uint16_t shape) override {
+    memory_.SetCursorShape(shape);
+  }
+  std::uint16_t CursorShape() const override { return memory_.cursor_shape(); }
+  void SetBorder(std::uint8_t colour) override { border_ = colour; }
+  void Bell() override;
+  bool KeyWaiting() override { return !keys_.empty(); }
+  Keystroke ReadKey() override;
+  void WaitForKey() override;
+  void DiscardTypeAhead() override { keys_.clear(); }
+  PlatformVersion Version() const override { return {6, 22}; }
+  // The page is the console: its screen and its keyboard.
+  bool StdinIsConsole() const override { return true; }
+  bool StdoutIsConsole() const override { return true; }
+  std::vector<std::string> Environment() const override { return {}; }
+  bool BreakChecking() const override { return break_checking_; }
+  void SetBreakChecking(bool on) override { break_checking_ = on; }
+  MemoryReport Memory() const override { return {}; }
+  void Pause() override;
+  void Update() override;
+
+ protected:
+  // A page has no standard input of its own.
+  std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
+  // Bytes for standard output (none while it is the console) go to the
+  // page's log; there is no block, so each write comes here.
+  void StdoutBlockFull(std::string_view bytes) override {
+    stdout_.append(bytes);
+  }
+
+ private:
+  DisplayMemory memory_;
+  std::vector<std::uint8_t> changed_rows_;
+  std::deque<Keystroke> keys_;
+  std::string stdout_;
+  bool break_checking_ = false;
+  std::uint8_t border_ = 0;
+};
+
+}  // namespace kalendrix
