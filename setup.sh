@@ -18,9 +18,13 @@ goal=${1:-run}
 build_packages="g++ cmake make"
 # The unit, whole-program, tmux, sanitizer and fuzz tests, and the package.
 unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file"
+# The real-terminal tests (label terminals): terminals under Xvfb, typed into
+# with xdotool and read from screenshots; kitty and alacritty draw with Mesa's
+# software OpenGL (GLX, and EGL for alacritty).
+terminal_test_packages="xvfb xdotool imagemagick fontconfig fonts-pc xterm rxvt-unicode alacritty kitty tmux screen libgl1-mesa-dri libegl1"
 case "$goal" in
   run) packages="$build_packages" ;;
-  test) packages="$build_packages $unit_test_packages" ;;
+  test) packages="$build_packages $unit_test_packages $terminal_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 

@@ -278,7 +278,8 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
 TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   ASSERT_NO_FATAL_FAILURE(Open(80, 25));
   term_->Key("Return");
-  ASSERT_TRUE(WaitForFirstPrompt()) << Saved("prompt");
+  ASSERT_TRUE(WaitForFirstPrompt())
+      << OffColourCells(term_->last_shot()) << Saved("prompt");
 
   // Overwrite mode shows an underline, insert mode a block. GNU screen
   // keeps the cursor's shape to itself.
@@ -297,6 +298,12 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   }
   term_->Type("1,2000");
   term_->Key("Return");
+  // The next line starts in overwrite mode again.
+  if (shapes) {
+    EXPECT_TRUE(WaitForCursor(14, 34, Shape::kUnderline))
+        << ShapeName(CursorAt(term_->last_shot(), 14, 34)) << "; "
+        << Saved("second-line");
+  }
   term_->Type("3,1,2000");
   term_->Key("Return");
 
@@ -317,12 +324,14 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   if (!result) {
     std::string differ;
     for (int row = 1; row <= 25; ++row) {
-      if (!RowShows(term_->last_shot(), row,
-                    rows[static_cast<std::size_t>(row - 1)])) {
-        differ += " " + std::to_string(row);
+      const std::string& text = rows[static_cast<std::size_t>(row - 1)];
+      if (!RowShows(term_->last_shot(), row, text)) {
+        differ += "\nrow " + std::to_string(row) + " drawn [" +
+                  Ink(term_->last_shot(), row) + "]\n  for   [" + text + "]";
       }
     }
-    FAIL() << "rows that differ:" << differ << "; " << Saved("result");
+    FAIL() << "cells drawn other than in memory:" << differ << "\n"
+           << Saved("result");
   }
   EXPECT_EQ(OffColourCells(*result), "") << Saved("colours");
 
@@ -334,7 +343,8 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
 TEST_P(RealTerminal, BreakReportThenOneKey) {
   ASSERT_NO_FATAL_FAILURE(Open(80, 25));
   term_->Key("Return");
-  ASSERT_TRUE(WaitForFirstPrompt()) << Saved("prompt");
+  ASSERT_TRUE(WaitForFirstPrompt())
+      << OffColourCells(term_->last_shot()) << Saved("prompt");
   term_->Type("12,5");
   term_->Key("Home ctrl+c");
   const auto report = term_->WaitForShot([&](const Picture& picture) {
@@ -378,7 +388,8 @@ TEST_P(RealTerminal, SmallWindowWaitsThenGrowsIntoTheDialogue) {
   }
 
   term_->Resize(80, 25);
-  ASSERT_TRUE(WaitForFirstPrompt()) << Saved("grown");
+  ASSERT_TRUE(WaitForFirstPrompt())
+      << OffColourCells(term_->last_shot()) << Saved("grown");
   term_->Type("1,31,2000");
   term_->Key("Return");
   term_->Type("3,1,2000");

@@ -356,9 +356,11 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       display.name() + " HOME=" + Quote(dir.string()) +
       " XENVIRONMENT=/dev/null SYSSCREENRC=/dev/null ";
   // xterm at 16 pixels without smoothing draws each glyph of the font pixel
-  // for pixel; with no inner border the window is the cells alone.
+  // for pixel; with no inner border the window is the cells alone. On its
+  // default white a cursor left in the dialogue's white would not show as
+  // wrong: xterm draws a cursor of the background's colour in the text's.
   const std::string xterm =
-      "xterm -geometry " + size + "+0+0 -b 0 -u8 -fa " +
+      "xterm -geometry " + size + "+0+0 -b 0 -u8 -bg black -fg grey -fa " +
       Quote(font + ":antialias=false:hinting=false") +
       " -xrm '*directColor: true' -xrm '*cursorBlink: false' -e ";
   std::string terminal;
