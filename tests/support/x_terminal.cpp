@@ -1,6 +1,7 @@
 #include "tests/support/x_terminal.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +47,10 @@ pid_t Spawn(const std::string& command, const fs::path& log) {
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
     }
-    // Its own process group, so that a terminal's signals stay with it.
+    // Its own process group, so that a terminal's signals stay with it; and
+    // ended with the test, should the test die before it can stop it.
     setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
