@@ -132,6 +132,11 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
         [&](const Picture& picture) { return ShowsWord(picture); });
     ASSERT_TRUE(shot) << "the shell never showed its word; " << Saved("start");
     before_ = *shot;
+    // The terminal's own cursor is steady, so that a blinking one after
+    // the program shows as not given back.
+    ASSERT_TRUE(term_->StaysAs(before_, harness::kBlinkQuiet))
+        << "the shell's screen changes by itself; "
+        << Saved("start-steady", &before_);
     shell_background_ = Background(before_);
   }
 
@@ -245,10 +250,13 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     const auto same = term_->WaitForShot([&](const Picture& picture) {
       return picture.DifferentPixels(before_, 0) == 0;
     });
-    EXPECT_TRUE(same) << term_->last_shot().DifferentPixels(before_, 0)
+    ASSERT_TRUE(same) << term_->last_shot().DifferentPixels(before_, 0)
                       << " pixels differ from the shell's screen before the "
                          "program; "
                       << Saved("after", &before_);
+    EXPECT_TRUE(term_->StaysAs(before_, harness::kBlinkQuiet))
+        << "the shell's screen changes by itself (a blinking cursor?); "
+        << Saved("after-steady", &before_);
   }
 
   // Saves the last shot of a failed wait (and `also`) for the report.
@@ -281,29 +289,21 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   ASSERT_TRUE(WaitForFirstPrompt())
       << OffColourCells(term_->last_shot()) << Saved("prompt");
 
-  // Overwrite mode shows an underline, insert mode a block. GNU screen
-  // keeps the cursor's shape to itself.
+  // Overwrite mode shows an underline, insert mode a block.
   term_->Type("1,3");
-  const bool shapes = GetParam() != TerminalKind::kScreen;
-  if (shapes) {
-    EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline))
-        << ShapeName(CursorAt(term_->last_shot(), 12, 37)) << "; "
-        << Saved("underline");
-  }
+  EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline))
+      << ShapeName(CursorAt(term_->last_shot(), 12, 37)) << "; "
+      << Saved("underline");
   term_->Key("Insert");
-  if (shapes) {
-    EXPECT_TRUE(WaitForCursor(12, 37, Shape::kBlock))
-        << ShapeName(CursorAt(term_->last_shot(), 12, 37)) << "; "
-        << Saved("block");
-  }
+  EXPECT_TRUE(WaitForCursor(12, 37, Shape::kBlock))
+      << ShapeName(CursorAt(term_->last_shot(), 12, 37)) << "; "
+      << Saved("block");
   term_->Type("1,2000");
   term_->Key("Return");
   // The next line starts in overwrite mode again.
-  if (shapes) {
-    EXPECT_TRUE(WaitForCursor(14, 34, Shape::kUnderline))
-        << ShapeName(CursorAt(term_->last_shot(), 14, 34)) << "; "
-        << Saved("second-line");
-  }
+  EXPECT_TRUE(WaitForCursor(14, 34, Shape::kUnderline))
+      << ShapeName(CursorAt(term_->last_shot(), 14, 34)) << "; "
+      << Saved("second-line");
   term_->Type("3,1,2000");
   term_->Key("Return");
 

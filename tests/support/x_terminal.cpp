@@ -514,6 +514,19 @@ Picture XTerminal::Shot() const {
                                 window_ + " -depth 8 ppm:- 2>/dev/null"));
 }
 
+bool XTerminal::StaysAs(const Picture& picture, Milliseconds quiet) const {
+  const Clock::time_point end = Clock::now() + quiet;
+  while (Clock::now() < end) {
+    const Picture now = Shot();
+    if (now.DifferentPixels(picture, 0) != 0) {
+      last_shot_ = now;
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
 std::string XTerminal::Save(const Picture& picture,
                             const std::string& name) const {
   std::error_code ignored;

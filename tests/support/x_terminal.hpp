@@ -22,6 +22,8 @@ namespace kalendrix::harness {
 // X programs start slowly on a loaded machine, kitty and alacritty with
 // software GL above all.
 inline constexpr Milliseconds kXDeadline{30000};
+// Longer than a blinking cursor's period in the terminals tested.
+inline constexpr Milliseconds kBlinkQuiet{1500};
 
 struct Rgb {
   int red = 0;
@@ -156,6 +158,10 @@ class XTerminal {
     last_shot_ = last;
     return std::nullopt;
   }
+  // Shots for `quiet`: whether each is `picture`, pixel for pixel; the
+  // first that is not becomes last_shot. For a cursor that must not blink,
+  // the time has to span a blink (they last up to about a second).
+  bool StaysAs(const Picture& picture, Milliseconds quiet) const;
   // The last shot of a wait that failed, for the test's report.
   const Picture& last_shot() const { return last_shot_; }
   // Saves the shot as terminal-shots/NAME.png in the working directory (a
