@@ -120,7 +120,8 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     }
   }
 
-  // The window, with the shell's word shown: the picture of it.
+  // Opens the window and waits for the shell's word; that screen is kept as
+  // the one the program must leave the shell as it found.
   void Open(int columns, int rows) {
     display_ = std::make_unique<XDisplay>();
     ASSERT_EQ(display_->error(), "");
