@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz windows test-windows web web-serve test-web bench install deb format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -29,9 +29,15 @@ test: test-plain test-sanitize test-fuzz test-windows test-web
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
 
-# The inner loop: the plain build without the exhaustive oracles (label slow).
+# The inner loop: the plain build without the exhaustive oracles (label slow)
+# and without the terminals under X (label terminals), which need X tools.
 test-quick: test-build
-	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE slow
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE 'slow|terminals'
+
+# The terminal emulators under Xvfb alone: xterm, urxvt, alacritty, kitty, and
+# tmux and GNU screen in xterm (setup.sh's terminal_test_packages).
+test-terminals: test-build
+	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -L terminals
 
 test-build:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=ON
@@ -40,7 +46,7 @@ test-build:
 test-sanitize:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DKALENDRIX_TESTS=ON -DKALENDRIX_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE terminals
 
 # The fuzz targets need clang; each runs for FUZZ_SECONDS from its seeds.
 test-fuzz:

@@ -188,6 +188,44 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
   }
 }
 
+// xterm and rxvt take DECSCUSR 0 as a blinking block: their own steady one
+// is given back by name. tmux keeps the outer terminal's cursor itself.
+TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
+  struct Case {
+    std::vector<std::string> environment;
+    const char* given_back;
+  };
+  const Case cases[] = {
+      {{"TERM=xterm-256color"}, "\x1b[0 q"},
+      {{"TERM=xterm", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
+      {{"TERM=rxvt-unicode-256color"}, "\x1b[2 q"},
+      {{"TERM=screen", "STY=1.name", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
+      {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0",
+        "XTERM_VERSION=XTerm(379)"},
+       "\x1b[0 q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.environment));
+    std::vector<std::string> entries = c.environment;
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    std::string sent;
+    {
+      TerminalPlatform platform(slave(), slave(), environment.data());
+      platform.SetCursorPosition(0, 0);
+      platform.SetCursorShape(kCursorBlock);
+      platform.PutCell(0, 0, Cell{' ', 0x1F});
+      platform.Update();
+      platform.Restore();
+      sent = Sent();
+    }
+    EXPECT_TRUE(Contains(sent, "\x1b[1 q")) << sent;
+    EXPECT_TRUE(Contains(sent.substr(sent.rfind("\x1b[1 q") + 1), c.given_back))
+        << sent;
+  }
+}
+
 TEST_F(TerminalPlatformTest, TrueColourWhenTheTerminalSaysSo) {
   char colour_term[] = "COLORTERM=truecolor";
   char* environment[] = {kTerm, colour_term, nullptr};

@@ -496,7 +496,10 @@ void ScreenRenderer::AppendCursorStyle(int style, std::string& out) const {
     return;
   }
   out.append("\x1b[");
-  AppendNumber(style, out);
+  AppendNumber(style == kCursorStyleDefault && options_.steady_block_own_cursor
+                   ? kCursorStyleSteadyBlock
+                   : style,
+               out);
   out.append(" q");
 }
 

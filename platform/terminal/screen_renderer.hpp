@@ -30,6 +30,10 @@ struct RendererOptions {
   // The Linux console's own cursor shape sequence (CSI ? n c) instead of
   // DECSCUSR, which that console does not know.
   bool linux_cursor_shapes = false;
+  // DECSCUSR 0 is the DEC's blinking block, not the terminal's own cursor
+  // (xterm, rxvt): the terminal's cursor is given back as their shipped
+  // one, a steady block (DECSCUSR 2).
+  bool steady_block_own_cursor = false;
   // The terminal's cursor colour can be set (OSC 12) and reset to its own
   // (OSC 112): the cursor then shows in the colour of the text of its cell,
   // as on a PC.
@@ -42,6 +46,7 @@ inline constexpr std::string_view kCursorColourReset = "\x1b]112\x1b\\";
 // Cursor styles in DECSCUSR numbering.
 inline constexpr int kCursorStyleDefault = 0;
 inline constexpr int kCursorStyleBlinkingBlock = 1;
+inline constexpr int kCursorStyleSteadyBlock = 2;
 inline constexpr int kCursorStyleBlinkingUnderline = 3;
 
 // The terminal cursor style standing for a visible BIOS cursor shape: a

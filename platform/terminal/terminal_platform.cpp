@@ -56,6 +56,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                      .quiet_active = tty_.quiet_active(),
                      .extended_keys = false,
                      .linux_shapes = linux_console,
+                     .steady_block_cursor = SteadyBlockOwnCursor(),
                      .cursor_colour = CursorColourSettable()});
   if (signals_installed_) {
     keys_.set_wake_fd(SignalWakeFd());
@@ -129,6 +130,7 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   options.background_colour_erase =
       !(term.starts_with("screen") && EnvironmentValue("TMUX").empty());
   options.linux_cursor_shapes = term == "linux";
+  options.steady_block_own_cursor = SteadyBlockOwnCursor();
   options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
   return options;
@@ -140,6 +142,17 @@ bool TerminalPlatform::IsKitty() const {
   // tmux and GNU screen inherit it, but they are then the terminal.
   return !EnvironmentValue("KITTY_WINDOW_ID").empty() &&
          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
+}
+
+bool TerminalPlatform::SteadyBlockOwnCursor() const {
+  // xterm and rxvt take DECSCUSR 0 as a blinking block, where they start
+  // with a steady one. xterm names itself in XTERM_VERSION, which GNU screen
+  // inherits and passes the shapes through to; tmux keeps the outer
+  // terminal's cursor itself.
+  const std::string_view term = EnvironmentValue("TERM");
+  return EnvironmentValue("TMUX").empty() &&
+         (!EnvironmentValue("XTERM_VERSION").empty() ||
+          term.starts_with("rxvt"));
 }
 
 bool TerminalPlatform::CursorColourSettable() const {

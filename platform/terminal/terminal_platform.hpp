@@ -92,6 +92,8 @@ class TerminalPlatform : public Platform {
   RendererOptions ChooseRendererOptions() const;
   // The display understands the cursor colour's sequences.
   bool CursorColourSettable() const;
+  // The terminal's own cursor is given back as a steady block.
+  bool SteadyBlockOwnCursor() const;
   // The display is kitty's.
   bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;

@@ -84,7 +84,9 @@ void WriteGiveBackBytes() {
     AppendSafe(buffer, size, sizeof buffer, "H");
   }
   AppendSafe(buffer, size, sizeof buffer,
-             terminal.linux_shapes ? "\x1b[?0c" : "\x1b[0 q");
+             terminal.linux_shapes          ? "\x1b[?0c"
+             : terminal.steady_block_cursor ? "\x1b[2 q"
+                                            : "\x1b[0 q");
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
   if (terminal.cursor_colour) {
     AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);

@@ -26,6 +26,9 @@ struct SignalTerminal {
   bool extended_keys = false;
   // The Linux console, whose cursor shapes take their own sequence.
   bool linux_shapes = false;
+  // The terminal's own cursor is a steady block (DECSCUSR 2), not DECSCUSR
+  // 0 (see RendererOptions::steady_block_own_cursor).
+  bool steady_block_cursor = false;
   // The program may have set the cursor's colour (OSC 12).
   bool cursor_colour = false;
 };

@@ -240,43 +240,76 @@ std::string Pty::Take() {
   return taken;
 }
 
-// --- TmuxPane.
+// --- ShellNotes.
 
-TmuxPane::TmuxPane(int width, int height, const std::string& command)
-    : height_(height) {
-  static int count = 0;
-  name_ =
-      "kalendrix-" + std::to_string(getpid()) + "-" + std::to_string(++count);
-  dir_ = fs::temp_directory_path() / name_;
+ShellNotes::ShellNotes(const std::string& name)
+    : dir_(fs::temp_directory_path() / name) {
   std::error_code ignored;
   fs::remove_all(dir_, ignored);
   fs::create_directories(dir_);
-  const auto file = [&](const char* name) {
-    return Quote((dir_ / name).string());
-  };
+}
+
+ShellNotes::~ShellNotes() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+std::string ShellNotes::Path(const std::string& name) const {
+  return Quote((dir_ / name).string());
+}
+
+std::string ShellNotes::Around(const std::string& command) const {
+  return "stty -g > " + Path("before") + "; " + command + "; echo $? > " +
+         Path("status.tmp") + "; stty -g > " + Path("after") + "; mv " +
+         Path("status.tmp") + " " + Path("status");
+}
+
+std::string ShellNotes::File(const std::string& name) const {
+  return ReadFile(dir_ / name);
+}
+
+bool ShellNotes::Ended() const { return fs::exists(dir_ / "status"); }
+
+std::optional<int> ShellNotes::WaitForEnd(Milliseconds limit) const {
+  if (!Eventually([&] { return Ended(); }, limit)) return std::nullopt;
+  return std::stoi(File("status"));
+}
+
+bool ShellNotes::SettingsGivenBack() const {
+  const std::string before = File("before");
+  return !before.empty() && before == File("after");
+}
+
+// --- TmuxPane.
+
+namespace {
+
+std::string NewTmuxName() {
+  static int count = 0;
+  return "kalendrix-" + std::to_string(getpid()) + "-" +
+         std::to_string(++count);
+}
+
+}  // namespace
+
+TmuxPane::TmuxPane(int width, int height, const std::string& command)
+    : name_(NewTmuxName()), notes_(name_), height_(height) {
   const std::string go = name_ + "-go";
   // The shell starts the command once the pane's output is logged. After
   // it, `sleep` keeps the pane open for the screen to be read until the
   // server is killed; a server left by a crashed test goes with it.
-  const std::string script =
-      "tmux -L " + name_ + " wait-for " + go + "; stty -g > " + file("before") +
-      "; " + command + "; echo $? > " + file("status.tmp") + "; stty -g > " +
-      file("after") + "; mv " + file("status.tmp") + " " + file("status") +
-      "; exec sleep 600";
+  const std::string script = "tmux -L " + name_ + " wait-for " + go + "; " +
+                             notes_.Around(command) + "; exec sleep 600";
   // A server left under this name by a crashed earlier process would
   // otherwise take the new session in.
   Tmux("kill-server");
   Tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
        std::to_string(height) + " " + Quote("sh -c " + Quote(script)));
-  Tmux("pipe-pane -o " + Quote("cat > " + file("output")));
+  Tmux("pipe-pane -o " + Quote("cat > " + notes_.Path("output")));
   Tmux("wait-for -S " + go);
 }
 
-TmuxPane::~TmuxPane() {
-  Tmux("kill-server");
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
+TmuxPane::~TmuxPane() { Tmux("kill-server"); }
 
 std::string TmuxPane::Tmux(const std::string& arguments) const {
   return Shell("tmux -L " + name_ + " " + arguments + " 2>&1");
@@ -323,7 +356,7 @@ std::string TmuxPane::Display(const std::string& format) const {
   return value;
 }
 
-std::string TmuxPane::Output() const { return ReadFile(dir_ / "output"); }
+std::string TmuxPane::Output() const { return notes_.File("output"); }
 
 int TmuxPane::ChildPid(std::string_view name) const {
   const std::string shell = Display("#{pane_pid}");
@@ -368,22 +401,6 @@ bool TmuxPane::WaitForQuiet(Milliseconds quiet) const {
     }
     return Clock::now() - since >= quiet;
   });
-}
-
-bool TmuxPane::Ended() const { return fs::exists(dir_ / "status"); }
-
-std::optional<int> TmuxPane::WaitForEnd(Milliseconds limit) const {
-  if (!Eventually([&] { return Ended(); }, limit)) return std::nullopt;
-  return std::stoi(File("status"));
-}
-
-std::string TmuxPane::File(const std::string& name) const {
-  return ReadFile(dir_ / name);
-}
-
-bool TmuxPane::SettingsGivenBack() const {
-  const std::string before = File("before");
-  return !before.empty() && before == File("after");
 }
 
 ColourReport CheckWhiteOnBlue(const std::string& capture) {

@@ -1,6 +1,8 @@
 // Real terminals for the tests: a pseudo-terminal whose other end is a
 // TerminalPlatform made by the test or the built program started on it, and
-// a tmux pane that runs the program as a user's window would.
+// a tmux pane that runs the program as a user's window would. The shell
+// notes that both the tmux pane and the X terminals (x_terminal.hpp) keep of
+// a command's run are kept by ShellNotes.
 //
 // Every wait polls for the state the test needs and returns as soon as it
 // holds; the deadline is generous, so that a loaded machine is slow but
@@ -124,6 +126,35 @@ class Pty {
   int marks_ = 0;
 };
 
+// A directory of its own in which a shell notes what a command did to the
+// terminal: `stty -g` before and after it, and its exit status once it has
+// ended. The directory goes with the object.
+class ShellNotes {
+ public:
+  explicit ShellNotes(const std::string& name);
+  ~ShellNotes();
+  ShellNotes(const ShellNotes&) = delete;
+  ShellNotes& operator=(const ShellNotes&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // `name` in the directory, quoted for the shell.
+  std::string Path(const std::string& name) const;
+  // Shell commands that run `command` between the two notes of the
+  // settings and note its status; "status" appears only once all is noted.
+  std::string Around(const std::string& command) const;
+
+  // The notes: "before", "after" (stty -g) and "status".
+  std::string File(const std::string& name) const;
+  bool Ended() const;
+  // The command's exit status once it has ended.
+  std::optional<int> WaitForEnd(Milliseconds limit = kDeadline) const;
+  // The settings after the command are those before it.
+  bool SettingsGivenBack() const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
 // A tmux server of its own (its own socket name, so that tests can run at
 // once) with one pane, which runs a command inside a shell that notes the
 // terminal settings before and after it and its exit status. Every byte the
@@ -172,17 +203,19 @@ class TmuxPane {
     return Eventually([&] { return done(Rows()); });
   }
   // The command's exit status once it has ended.
-  std::optional<int> WaitForEnd(Milliseconds limit = kDeadline) const;
-  bool Ended() const;
+  std::optional<int> WaitForEnd(Milliseconds limit = kDeadline) const {
+    return notes_.WaitForEnd(limit);
+  }
+  bool Ended() const { return notes_.Ended(); }
 
   // The shell's notes: "before", "after" (stty -g) and "status".
-  std::string File(const std::string& name) const;
+  std::string File(const std::string& name) const { return notes_.File(name); }
   // The settings after the command are those before it.
-  bool SettingsGivenBack() const;
+  bool SettingsGivenBack() const { return notes_.SettingsGivenBack(); }
 
  private:
   std::string name_;
-  std::filesystem::path dir_;
+  ShellNotes notes_;
   int height_;
 };
 

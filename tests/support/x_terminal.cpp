@@ -1,0 +1,572 @@
+#include "tests/support/x_terminal.hpp"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/shell_helpers.hpp"
+
+namespace kalendrix::harness {
+
+namespace fs = std::filesystem;
+using shell::Quote;
+using shell::ReadFile;
+using shell::Shell;
+
+namespace {
+
+// The VGA font of fonts-pc without its ninth column: 8x16 cells at 16
+// pixels, which is 12 points at 96 dots per inch.
+constexpr const char* kFont = "Px IBM VGA8";
+
+int counter = 0;
+
+std::string NewName(const char* what) {
+  return std::string("kalendrix-") + what + "-" + std::to_string(getpid()) +
+         "-" + std::to_string(++counter);
+}
+
+// Starts `command` with sh, its input from /dev/null and its output to
+// `log`; the process id, which `exec` in the command makes that of the
+// program it starts. -1 if it could not be started.
+pid_t Spawn(const std::string& command, const fs::path& log) {
+  const std::string log_path = log.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in >= 0) dup2(in, STDIN_FILENO);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    // Its own process group, so that a terminal's signals stay with it; and
+    // ended with the test, should the test die before it can stop it.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Ends the process: SIGTERM, and SIGKILL if it is still there after a
+// while; then collects it.
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!Eventually([&] { return waitpid(pid, nullptr, WNOHANG) == pid; },
+                  Milliseconds(5000))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// A process that is not our child (a server that detached itself): ended
+// by its id the same way, watched through kill(pid, 0).
+void StopDetached(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!Eventually([&] { return kill(pid, 0) != 0; }, Milliseconds(5000))) {
+    kill(pid, SIGKILL);
+  }
+}
+
+bool Have(const std::string& program) {
+  return !Shell("command -v " + program + " 2>/dev/null").empty();
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+int Distance(Rgb a, Rgb b) {
+  return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                   std::abs(a.blue - b.blue)});
+}
+
+std::string Hex(Rgb colour) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (const int part : {colour.red, colour.green, colour.blue}) {
+    text += kDigits[(part >> 4) & 0xF];
+    text += kDigits[part & 0xF];
+  }
+  return text;
+}
+
+// --- Picture.
+
+Picture Picture::FromPpm(std::string_view bytes) {
+  // "P6", then width, height and the largest value, each after blanks, then
+  // one blank and the pixels.
+  Picture picture;
+  if (bytes.substr(0, 2) != "P6") return picture;
+  std::size_t at = 2;
+  int fields[3] = {0, 0, 0};
+  for (int& field : fields) {
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' ||
+                                 bytes[at] == '\t' || bytes[at] == '\r')) {
+      ++at;
+    }
+    if (at >= bytes.size() || bytes[at] < '0' || bytes[at] > '9') {
+      return picture;
+    }
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') {
+      field = field * 10 + (bytes[at] - '0');
+      if (field > 100000) return picture;
+      ++at;
+    }
+  }
+  ++at;
+  const std::size_t size = static_cast<std::size_t>(fields[0]) *
+                           static_cast<std::size_t>(fields[1]) * 3;
+  if (fields[2] != 255 || size == 0 || bytes.size() < at + size) {
+    return picture;
+  }
+  picture.width_ = fields[0];
+  picture.height_ = fields[1];
+  picture.rgb_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+  return picture;
+}
+
+Rgb Picture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+       static_cast<std::size_t>(x)) *
+      3;
+  return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
+}
+
+long Picture::DifferentPixels(const Picture& other, int tolerance) const {
+  if (width_ != other.width_ || height_ != other.height_) {
+    return std::max(static_cast<long>(width_) * height_,
+                    static_cast<long>(other.width_) * other.height_);
+  }
+  long count = 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      if (Distance(At(x, y), other.At(x, y)) > tolerance) ++count;
+    }
+  }
+  return count;
+}
+
+// --- CellGrid.
+
+double CellGrid::Share(const Picture& picture, int row, int column, Rgb colour,
+                       int tolerance) const {
+  const int left = (column - 1) * width;
+  const int top = (row - 1) * height;
+  int near = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) {
+      if (Distance(picture.At(x, y), colour) <= tolerance) ++near;
+    }
+  }
+  return width * height > 0 ? static_cast<double>(near) / (width * height)
+                            : 0.0;
+}
+
+bool CellGrid::Inked(const Picture& picture, int row, int column,
+                     Rgb background, int tolerance) const {
+  return Share(picture, row, column, background, tolerance) < 1.0;
+}
+
+std::string CellGrid::InkRow(const Picture& picture, int row, Rgb background,
+                             int tolerance) const {
+  std::string cells;
+  for (int column = 1; column <= columns; ++column) {
+    cells += Inked(picture, row, column, background, tolerance) ? '#' : ' ';
+  }
+  return cells;
+}
+
+std::vector<bool> CellGrid::LitLines(const Picture& picture, int row,
+                                     int column, Rgb background,
+                                     int tolerance) const {
+  std::vector<bool> lines;
+  const int left = (column - 1) * width;
+  const int top = (row - 1) * height;
+  for (int y = top; y < top + height; ++y) {
+    int away = 0;
+    for (int x = left; x < left + width; ++x) {
+      if (Distance(picture.At(x, y), background) > tolerance) ++away;
+    }
+    lines.push_back(2 * away > width);
+  }
+  return lines;
+}
+
+std::string InkPattern(std::string_view text, int columns) {
+  std::string cells(static_cast<std::size_t>(columns), ' ');
+  for (std::size_t i = 0; i < text.size() && i < cells.size(); ++i) {
+    if (text[i] != ' ') cells[i] = '#';
+  }
+  return cells;
+}
+
+// --- XDisplay.
+
+XDisplay::XDisplay() : files_(NewName("x")) {
+  if (!Have("Xvfb")) {
+    error_ = "Xvfb is not installed (apt-get install xvfb)";
+    return;
+  }
+  const fs::path number = files_.dir() / "display";
+  // Xvfb writes the number it chose to descriptor 3 once it takes
+  // connections. -noreset: it stays as it is while no client is connected.
+  pid_ = Spawn(
+      "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 "
+      "-nolisten tcp -noreset 3>" +
+          Quote(number.string()),
+      files_.dir() / "log");
+  std::string text;
+  if (pid_ < 0 || !Eventually(
+                      [&] {
+                        text = ReadFile(number);
+                        return !text.empty() && text.back() == '\n';
+                      },
+                      kXDeadline)) {
+    error_ = "Xvfb did not start: " + ReadFile(files_.dir() / "log");
+    return;
+  }
+  name_ = ":" + Trimmed(text);
+}
+
+XDisplay::~XDisplay() { Stop(pid_); }
+
+// --- XTerminal.
+
+std::string_view TerminalName(TerminalKind kind) {
+  switch (kind) {
+    case TerminalKind::kXterm:
+      return "xterm";
+    case TerminalKind::kUrxvt:
+      return "urxvt";
+    case TerminalKind::kAlacritty:
+      return "alacritty";
+    case TerminalKind::kKitty:
+      return "kitty";
+    case TerminalKind::kTmux:
+      return "tmux";
+    case TerminalKind::kScreen:
+      return "screen";
+  }
+  return "?";
+}
+
+std::vector<std::string> MissingPackages(TerminalKind kind) {
+  // Each program with the package it comes in.
+  std::vector<std::pair<std::string, std::string>> needs = {
+      {"Xvfb", "xvfb"},
+      {"xdotool", "xdotool"},
+      {"import", "imagemagick"},
+      {"fc-list", "fontconfig"}};
+  switch (kind) {
+    case TerminalKind::kXterm:
+      needs.emplace_back("xterm", "xterm");
+      break;
+    case TerminalKind::kUrxvt:
+      needs.emplace_back("urxvt", "rxvt-unicode");
+      break;
+    case TerminalKind::kAlacritty:
+      needs.emplace_back("alacritty", "alacritty");
+      break;
+    case TerminalKind::kKitty:
+      needs.emplace_back("kitty", "kitty");
+      break;
+    case TerminalKind::kTmux:
+      needs.emplace_back("xterm", "xterm");
+      needs.emplace_back("tmux", "tmux");
+      break;
+    case TerminalKind::kScreen:
+      needs.emplace_back("xterm", "xterm");
+      needs.emplace_back("screen", "screen");
+      break;
+  }
+  std::vector<std::string> missing;
+  const auto note = [&](const std::string& package) {
+    if (std::find(missing.begin(), missing.end(), package) == missing.end()) {
+      missing.push_back(package);
+    }
+  };
+  for (const auto& [program, package] : needs) {
+    if (!Have(program)) note(package);
+  }
+  if (Have("fc-list") &&
+      Shell(std::string("fc-list ") + Quote(kFont) + " family").empty()) {
+    note("fonts-pc");
+  }
+  // kitty and alacritty draw with OpenGL: under Xvfb, Mesa's software
+  // renderer, which comes with its drivers.
+  if ((kind == TerminalKind::kAlacritty || kind == TerminalKind::kKitty) &&
+      Shell("ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null").empty()) {
+    note("libgl1-mesa-dri");
+  }
+  return missing;
+}
+
+XTerminal::XTerminal(const XDisplay& display, TerminalKind kind, int columns,
+                     int rows, const std::string& command)
+    : kind_(kind),
+      name_(NewName(std::string(TerminalName(kind)).c_str())),
+      notes_(name_),
+      display_(display.name()) {
+  grid_.columns = columns;
+  grid_.rows = rows;
+  if (!display.error().empty()) {
+    error_ = display.error();
+    return;
+  }
+  // Before the command the shell shows the word and notes that it has; the
+  // test then presses Enter. Ctrl-U in front of the last line drops keys
+  // that the command left unread.
+  const std::string script =
+      "printf '\\033[H\\033[2J%s\\n' " + Quote(std::string(kWord)) + "; : > " +
+      notes_.Path("ready") + "; read -r go; " + notes_.Around(command) +
+      "; IFS= read -r line; printf '\\033[H\\033[2J%s\\n' \"$line\"; exec "
+      "sleep 600";
+  Start(display, columns, rows, script);
+}
+
+bool XTerminal::Start(const XDisplay& display, int columns, int rows,
+                      const std::string& script) {
+  const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+  const std::string shell = "sh -c " + Quote(script);
+  const std::string font = std::string(kFont) + ":pixelsize=16";
+  const fs::path& dir = notes_.dir();
+  // Nothing of the user's own terminal or settings reaches the window: the
+  // program would take a tmux, GNU screen or kitty variable as where it
+  // runs, and the terminals read their settings from files under HOME.
+  std::string environment =
+      "env -u TMUX -u STY -u KITTY_WINDOW_ID -u WINDOWID -u COLORTERM "
+      "-u XAUTHORITY DISPLAY=" +
+      display.name() + " HOME=" + Quote(dir.string()) +
+      " XENVIRONMENT=/dev/null SYSSCREENRC=/dev/null ";
+  // xterm at 16 pixels without smoothing draws each glyph of the font pixel
+  // for pixel; with no inner border the window is the cells alone. On its
+  // default white a cursor left in the dialogue's white would not show as
+  // wrong: xterm draws a cursor of the background's colour in the text's.
+  const std::string xterm =
+      "xterm -geometry " + size + "+0+0 -b 0 -u8 -bg black -fg grey -fa " +
+      Quote(font + ":antialias=false:hinting=false") +
+      " -xrm '*directColor: true' -xrm '*cursorBlink: false' -e ";
+  std::string terminal;
+  switch (kind_) {
+    case TerminalKind::kXterm:
+      // The exact colours, which xterm draws when told to.
+      terminal = xterm + "env COLORTERM=truecolor " + shell;
+      break;
+    case TerminalKind::kUrxvt:
+      // rxvt's own palette; its cursor in a colour that shows on blue, as
+      // the program leaves rxvt's cursor colour alone, and on a dark
+      // background, to show on the shell's screen too.
+      terminal = "urxvt -geometry " + size +
+                 "+0+0 -b 0 +sb -bg black -fg grey -cr white -fn " +
+                 Quote("xft:" + font + ":antialias=false:hinting=false") +
+                 " -e " + shell;
+      break;
+    case TerminalKind::kAlacritty: {
+      // alacritty says COLORTERM=truecolor itself. A scale factor of 1
+      // makes 12 points 16 pixels.
+      std::ofstream(dir / "alacritty.yml")
+          << "font:\n  normal:\n    family: \"" << kFont
+          << "\"\n  size: 12\nwindow:\n  dimensions:\n    columns: " << columns
+          << "\n    lines: " << rows << "\n";
+      terminal = "WINIT_X11_SCALE_FACTOR=1 alacritty --config-file " +
+                 Quote((dir / "alacritty.yml").string()) + " -e " + shell;
+      break;
+    }
+    case TerminalKind::kKitty:
+      // kitty says COLORTERM=truecolor itself; its cursor is kept from
+      // blinking, for screenshots to compare.
+      terminal = "kitty --config NONE -o " +
+                 Quote(std::string("font_family=") + kFont) +
+                 " -o font_size=12 -o initial_window_width=" +
+                 std::to_string(columns) +
+                 "c -o initial_window_height=" + std::to_string(rows) +
+                 "c -o remember_window_size=no -o cursor_blink_interval=0 " +
+                 shell;
+      break;
+    case TerminalKind::kTmux:
+      std::ofstream(dir / "tmux.conf") << "set -g status off\n";
+      terminal = xterm + "tmux -L " + name_ + " -f " +
+                 Quote((dir / "tmux.conf").string()) + " new-session " +
+                 Quote(shell);
+      break;
+    case TerminalKind::kScreen:
+      // autodetach off: screen ends with its window rather than staying
+      // behind when the xterm goes.
+      std::ofstream(dir / "screenrc")
+          << "startup_message off\nautodetach off\nvbell off\n";
+      terminal = xterm + "screen -S " + name_ + " -c " +
+                 Quote((dir / "screenrc").string()) + " " + shell;
+      break;
+  }
+  pid_ = Spawn("exec " + environment + terminal, dir / "log");
+  if (pid_ < 0) {
+    error_ = "could not start " + std::string(TerminalName(kind_));
+    return false;
+  }
+  bool gone = false;
+  if (!Eventually(
+          [&] {
+            gone = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            if (gone) return true;
+            // The first line of digits: the search may also say that a
+            // window it looked at went away meanwhile.
+            std::stringstream found(
+                Xdotool("search --onlyvisible --pid " + std::to_string(pid_)));
+            for (std::string line; std::getline(found, line);) {
+              if (!line.empty() &&
+                  line.find_first_not_of("0123456789") == std::string::npos) {
+                window_ = line;
+                return true;
+              }
+            }
+            return false;
+          },
+          kXDeadline) ||
+      window_.empty()) {
+    error_ = "no window of " + std::string(TerminalName(kind_)) + ": " + Log();
+    if (gone) pid_ = -1;
+    return false;
+  }
+  // WIDTH=641 and HEIGHT=401 among other lines.
+  std::stringstream geometry(Xdotool("getwindowgeometry --shell " + window_));
+  int width = 0;
+  int height = 0;
+  for (std::string line; std::getline(geometry, line);) {
+    if (line.starts_with("WIDTH=")) width = std::atoi(line.c_str() + 6);
+    if (line.starts_with("HEIGHT=")) height = std::atoi(line.c_str() + 7);
+  }
+  grid_.width = width / columns;
+  grid_.height = height / rows;
+  extra_width_ = width - grid_.width * columns;
+  extra_height_ = height - grid_.height * rows;
+  if (grid_.width <= 0 || grid_.height <= 0) {
+    error_ = "window of " + std::to_string(width) + "x" +
+             std::to_string(height) + " pixels";
+    return false;
+  }
+  if (!Eventually([&] { return fs::exists(dir / "ready"); }, kXDeadline)) {
+    error_ = "the shell in the window did not start: " + Log();
+    return false;
+  }
+  return true;
+}
+
+XTerminal::~XTerminal() {
+  // The servers first, while they still answer on their sockets.
+  if (kind_ == TerminalKind::kTmux) {
+    // "12345 /tmp/tmux-0/name": the server's socket stays unless removed.
+    const std::string server = Trimmed(
+        Shell("tmux -L " + name_ +
+              " display-message -p '#{pid} #{socket_path}' 2>/dev/null"));
+    const std::size_t blank = server.find(' ');
+    if (blank != std::string::npos) {
+      StopDetached(std::atoi(server.substr(0, blank).c_str()));
+      std::error_code ignored;
+      fs::remove(server.substr(blank + 1), ignored);
+    }
+  }
+  if (kind_ == TerminalKind::kScreen) {
+    // "\t12345.name\t(Attached)"
+    const std::string list = Shell("screen -ls " + name_ + " 2>/dev/null");
+    const std::size_t at = list.find("." + name_);
+    if (at != std::string::npos) {
+      std::size_t start = at;
+      while (start > 0 && list[start - 1] >= '0' && list[start - 1] <= '9') {
+        --start;
+      }
+      if (start < at) {
+        StopDetached(std::atoi(list.substr(start, at - start).c_str()));
+      }
+    }
+  }
+  Stop(pid_);
+}
+
+std::string XTerminal::Log() const { return ReadFile(notes_.dir() / "log"); }
+
+std::string XTerminal::Xdotool(const std::string& arguments) const {
+  return Shell("DISPLAY=" + display_ + " xdotool " + arguments + " 2>&1");
+}
+
+Picture XTerminal::Shot() const {
+  if (window_.empty()) return {};
+  return Picture::FromPpm(Shell("DISPLAY=" + display_ + " import -window " +
+                                window_ + " -depth 8 ppm:- 2>/dev/null"));
+}
+
+bool XTerminal::StaysAs(const Picture& picture, Milliseconds quiet) const {
+  const Clock::time_point end = Clock::now() + quiet;
+  while (Clock::now() < end) {
+    const Picture now = Shot();
+    if (now.DifferentPixels(picture, 0) != 0) {
+      last_shot_ = now;
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+std::string XTerminal::Save(const Picture& picture,
+                            const std::string& name) const {
+  std::error_code ignored;
+  fs::create_directories("terminal-shots", ignored);
+  const std::string path =
+      (fs::absolute("terminal-shots") / (name + ".png")).string();
+  const fs::path raw = notes_.dir() / "save.ppm";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    out << "P6\n" << picture.width() << " " << picture.height() << "\n255\n";
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const Rgb pixel = picture.At(x, y);
+        out.put(static_cast<char>(pixel.red));
+        out.put(static_cast<char>(pixel.green));
+        out.put(static_cast<char>(pixel.blue));
+      }
+    }
+  }
+  Shell("convert " + Quote(raw.string()) + " " + Quote(path) + " 2>/dev/null");
+  return path;
+}
+
+void XTerminal::Focus() const {
+  Xdotool("windowfocus --sync " + window_);
+  Xdotool("mousemove --window " + window_ + " 1 1");
+}
+
+void XTerminal::Type(const std::string& text) const {
+  Xdotool("type --delay 15 " + Quote(text));
+}
+
+void XTerminal::Key(const std::string& keys) const {
+  Xdotool("key --delay 15 " + keys);
+}
+
+void XTerminal::Resize(int columns, int rows) const {
+  Xdotool("windowsize " + window_ + " " +
+          std::to_string(columns * grid_.width + extra_width_) + " " +
+          std::to_string(rows * grid_.height + extra_height_));
+}
+
+}  // namespace kalendrix::harness
