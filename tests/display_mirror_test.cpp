@@ -34,23 +34,21 @@ class DisplayMirrorTest : public testing::Test {
   }
 
   int fds_[2] = {-1, -1};
-  DisplayMirror mirror_;
+  DisplayMemory memory_;
+  DisplayMirror mirror_{memory_};
 };
 
-TEST(DisplayMirrorWithoutDisplayTest, KeepsNoCellsButTheCursor) {
-  DisplayMirror mirror;
+TEST(DisplayMirrorWithoutDisplayTest, KeepsNoCells) {
+  DisplayMemory memory;
+  DisplayMirror mirror(memory);
   EXPECT_FALSE(mirror.active());
-  EXPECT_EQ(mirror.width(), 80);
-  EXPECT_EQ(mirror.height(), 25);
-  mirror.PutCell(0, 0, Cell{'X', 0x1F});
-  EXPECT_EQ(mirror.GetCell(0, 0), Cell{});
-  mirror.SetCursorPosition(99, -4);
-  EXPECT_EQ(mirror.cursor_row(), 24);
-  EXPECT_EQ(mirror.cursor_column(), 0);
+  EXPECT_FALSE(memory.kept());
+  EXPECT_EQ(memory.width(), 80);
+  EXPECT_EQ(memory.height(), 25);
 }
 
 TEST_F(DisplayMirrorTest, EachWriteCarriesThePendingBytesFirstAndOnlyOnce) {
-  mirror_.SetCursorShape(kCursorHidden);
+  memory_.SetCursorShape(kCursorHidden);
   ASSERT_TRUE(mirror_.Draw("", false, ""));
   Written();
 
@@ -67,7 +65,7 @@ TEST_F(DisplayMirrorTest, EachWriteCarriesThePendingBytesFirstAndOnlyOnce) {
   EXPECT_EQ(Written().find("\x1b[2J"), std::string::npos);
 
   // After it, display memory is drawn again on a clear screen.
-  mirror_.PutCell(3, 4, Cell{'K', 0x1F});
+  memory_.PutCell(3, 4, Cell{'K', 0x1F});
   ASSERT_TRUE(mirror_.Draw("", false, ""));
   Written();
   mirror_.Resized();
@@ -87,7 +85,7 @@ TEST_F(DisplayMirrorTest, AFailedWriteIsReported) {
   const BrokenPipeIgnored broken_pipe;
   close(fds_[0]);
   fds_[0] = open("/dev/null", O_RDONLY);
-  mirror_.PutCell(0, 0, Cell{'X', 0x1F});
+  memory_.PutCell(0, 0, Cell{'X', 0x1F});
   EXPECT_FALSE(mirror_.Draw("", false, ""));
 }
 

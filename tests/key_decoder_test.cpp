@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/hex_bytes.hpp"
+#include "tests/support/keystroke_print.hpp"
 
 namespace kalendrix {
-
-// Failures show keystrokes the PC way, scan/char in hex.
-void PrintTo(const Keystroke& key, std::ostream* out) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X/%02X", key.scan, key.character);
-  *out << text;
-}
 
 namespace {
 

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
-#include <ostream>
 
 #include "platform/scan_codes.hpp"
+#include "tests/support/keystroke_print.hpp"
 
 namespace kalendrix {
-
-void PrintTo(const Keystroke& key, std::ostream* out) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X/%02X", key.scan, key.character);
-  *out << text;
-}
 
 namespace {
 

@@ -12,7 +12,8 @@ constexpr int kMaxSide = 255;
 
 }  // namespace
 
-DisplayMirror::DisplayMirror() : renderer_(80, 25) {}
+DisplayMirror::DisplayMirror(DisplayMemory& memory)
+    : memory_(memory), renderer_(memory.width(), memory.height()) {}
 
 void DisplayMirror::Open(int fd, RendererOptions options) {
   fd_ = fd;

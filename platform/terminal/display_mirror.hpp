@@ -1,10 +1,8 @@
-// Display memory and the hardware cursor, mirrored onto a terminal: cells
-// and cursor as the program sets them, and at each update one write of what
-// changed since the last one (through the screen renderer), the bell and a
-// clear after a resize included.
+// Display memory and the hardware cursor, mirrored onto a terminal: at each
+// update one write of what changed since the last one (through the screen
+// renderer), the bell and a clear after a resize included.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,9 +14,9 @@ namespace kalendrix {
 
 class DisplayMirror {
  public:
-  // Without a display: 80 x 25 cells that nothing shows or reads, so none
-  // are kept.
-  DisplayMirror();
+  // Mirrors `memory`, which must outlive the mirror. Until Open there is no
+  // display: the memory keeps no cells, as nothing shows or reads them.
+  explicit DisplayMirror(DisplayMemory& memory);
   DisplayMirror(const DisplayMirror&) = delete;
   DisplayMirror& operator=(const DisplayMirror&) = delete;
 
@@ -27,26 +25,6 @@ class DisplayMirror {
   void Open(int fd, RendererOptions options);
   bool active() const { return fd_ >= 0; }
 
-  int width() const { return memory_.width(); }
-  int height() const { return memory_.height(); }
-  Cell GetCell(int row, int column) const {
-    return memory_.GetCell(row, column);
-  }
-  void PutCell(int row, int column, Cell cell) {
-    memory_.PutCell(row, column, cell);
-  }
-  void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute) {
-    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
-  }
-  // Clamped to display memory.
-  void SetCursorPosition(int row, int column) {
-    memory_.SetCursorPosition(row, column);
-  }
-  int cursor_row() const { return memory_.cursor_row(); }
-  int cursor_column() const { return memory_.cursor_column(); }
-  void SetCursorShape(std::uint16_t shape) { memory_.SetCursorShape(shape); }
-  std::uint16_t cursor_shape() const { return memory_.cursor_shape(); }
   // Sounded with the next update, in the same write.
   void Bell();
 
@@ -68,7 +46,7 @@ class DisplayMirror {
   int fd_ = -1;
   // The cells the program has written stay marked for good: the renderer
   // leaves the others as the terminal shows them.
-  DisplayMemory memory_;
+  DisplayMemory& memory_;
   ScreenRenderer renderer_;
   // Bytes for the next write (the bell, a clear after a resize).
   std::string pending_;

@@ -22,6 +22,7 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                                    char** environment, TerminalRoom needed)
     : environment_(EnvironmentOf(environment)),
+      mirror_(memory_),
       keys_([this] { Update(); }),
       stdio_(input_fd, output_fd, [this] { Update(); }) {
   stdin_is_tty_ = isatty(input_fd) == 1;
@@ -167,9 +168,9 @@ bool TerminalPlatform::CursorColourSettable() const {
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {
-  mirror_.SetCursorPosition(row, column);
+  memory_.SetCursorPosition(row, column);
   if (signals_installed_) {
-    SignalCursorMoved(mirror_.cursor_row(), mirror_.cursor_column());
+    SignalCursorMoved(memory_.cursor_row(), memory_.cursor_column());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal/display_mirror.hpp"
 #include "platform/terminal/key_wait.hpp"
@@ -21,7 +22,7 @@
 
 namespace kalendrix {
 
-class TerminalPlatform : public Platform {
+class TerminalPlatform : public DisplayPlatform {
  public:
   // Takes over the terminal(s) of `input_fd` (the keyboard, when it is a
   // terminal) and `output_fd`. The display is the terminal of `output_fd`,
@@ -46,25 +47,7 @@ class TerminalPlatform : public Platform {
   bool left() const { return left_; }
 
   // --- Platform.
-  int Width() const override { return mirror_.width(); }
-  int Height() const override { return mirror_.height(); }
-  Cell GetCell(int row, int column) const override {
-    return mirror_.GetCell(row, column);
-  }
-  void PutCell(int row, int column, Cell cell) override {
-    mirror_.PutCell(row, column, cell);
-  }
-  void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute) override {
-    mirror_.ScrollUp(top, left, bottom, right, lines, attribute);
-  }
   void SetCursorPosition(int row, int column) override;
-  int CursorRow() const override { return mirror_.cursor_row(); }
-  int CursorColumn() const override { return mirror_.cursor_column(); }
-  void SetCursorShape(std::uint16_t shape) override {
-    mirror_.SetCursorShape(shape);
-  }
-  std::uint16_t CursorShape() const override { return mirror_.cursor_shape(); }
   void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override { mirror_.Bell(); }
   bool KeyWaiting() override { return keys_.KeyWaiting(); }

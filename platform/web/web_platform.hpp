@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_memory.hpp"
+#include "platform/display_platform.hpp"
 #include "platform/key_event.hpp"
 #include "platform/platform.hpp"
 
@@ -28,7 +28,7 @@ struct PageScreen {
   int height = 0;
 };
 
-class WebPlatform : public Platform {
+class WebPlatform : public DisplayPlatform {
  public:
   static constexpr int kWidth = 80;
   static constexpr int kHeight = 25;
@@ -41,27 +41,6 @@ class WebPlatform : public Platform {
   PageScreen screen() const;
 
   // --- Platform.
-  int Width() const override { return memory_.width(); }
-  int Height() const override { return memory_.height(); }
-  Cell GetCell(int row, int column) const override {
-    return memory_.GetCell(row, column);
-  }
-  void PutCell(int row, int column, Cell cell) override {
-    memory_.PutCell(row, column, cell);
-  }
-  void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute) override {
-    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
-  }
-  void SetCursorPosition(int row, int column) override {
-    memory_.SetCursorPosition(row, column);
-  }
-  int CursorRow() const override { return memory_.cursor_row(); }
-  int CursorColumn() const override { return memory_.cursor_column(); }
-  void SetCursorShape(std::uint16_t shape) override {
-    memory_.SetCursorShape(shape);
-  }
-  std::uint16_t CursorShape() const override { return memory_.cursor_shape(); }
   void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override;
   bool KeyWaiting() override { return !keys_.empty(); }
@@ -89,7 +68,6 @@ class WebPlatform : public Platform {
   }
 
  private:
-  DisplayMemory memory_;
   std::vector<std::uint8_t> changed_rows_;
   std::deque<Keystroke> keys_;
   std::string stdout_;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_memory.hpp"
+#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/console_ctrl.hpp"
 #include "platform/windows/console_keys.hpp"
@@ -24,7 +24,7 @@
 
 namespace kalendrix {
 
-class WindowsPlatform : public Platform, private ConsoleCtrlTarget {
+class WindowsPlatform : public DisplayPlatform, private ConsoleCtrlTarget {
  public:
   // Takes over the console of the process's standard handles. The display
   // is the console screen buffer of standard output, else the console's
@@ -45,27 +45,6 @@ class WindowsPlatform : public Platform, private ConsoleCtrlTarget {
   bool has_keyboard() const { return keys_.open(); }
 
   // --- Platform.
-  int Width() const override { return memory_.width(); }
-  int Height() const override { return memory_.height(); }
-  Cell GetCell(int row, int column) const override {
-    return memory_.GetCell(row, column);
-  }
-  void PutCell(int row, int column, Cell cell) override {
-    memory_.PutCell(row, column, cell);
-  }
-  void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute) override {
-    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
-  }
-  void SetCursorPosition(int row, int column) override {
-    memory_.SetCursorPosition(row, column);
-  }
-  int CursorRow() const override { return memory_.cursor_row(); }
-  int CursorColumn() const override { return memory_.cursor_column(); }
-  void SetCursorShape(std::uint16_t shape) override {
-    memory_.SetCursorShape(shape);
-  }
-  std::uint16_t CursorShape() const override { return memory_.cursor_shape(); }
   void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override { screen_.Bell(); }
   bool KeyWaiting() override { return keys_.KeyWaiting(); }
@@ -114,7 +93,6 @@ class WindowsPlatform : public Platform, private ConsoleCtrlTarget {
   DWORD saved_input_mode_ = 0;
   std::atomic<bool> break_checking_{false};
   std::uint8_t border_ = 0;
-  DisplayMemory memory_;
   ConsoleScreen screen_;
   ConsoleKeys keys_;
   StdioHandles stdio_;

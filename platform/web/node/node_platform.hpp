@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_memory.hpp"
+#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {
 
-class NodePlatform : public Platform {
+class NodePlatform : public DisplayPlatform {
  public:
   NodePlatform();
 
@@ -29,27 +29,6 @@ class NodePlatform : public Platform {
   bool Flush();
 
   // --- Platform.
-  int Width() const override { return memory_.width(); }
-  int Height() const override { return memory_.height(); }
-  Cell GetCell(int row, int column) const override {
-    return memory_.GetCell(row, column);
-  }
-  void PutCell(int row, int column, Cell cell) override {
-    memory_.PutCell(row, column, cell);
-  }
-  void ScrollUp(int top, int left, int bottom, int right, int lines,
-                std::uint8_t attribute) override {
-    memory_.ScrollUp(top, left, bottom, right, lines, attribute);
-  }
-  void SetCursorPosition(int row, int column) override {
-    memory_.SetCursorPosition(row, column);
-  }
-  int CursorRow() const override { return memory_.cursor_row(); }
-  int CursorColumn() const override { return memory_.cursor_column(); }
-  void SetCursorShape(std::uint16_t shape) override {
-    memory_.SetCursorShape(shape);
-  }
-  std::uint16_t CursorShape() const override { return memory_.cursor_shape(); }
   void SetBorder(std::uint8_t) override {}
   void Bell() override {}
   // No keyboard: nothing is ever waiting, and a wait ends the run as the
@@ -78,7 +57,6 @@ class NodePlatform : public Platform {
   // nobody reads standard output.
   bool Write(std::string_view bytes);
 
-  DisplayMemory memory_;
   bool stdin_console_ = false;
   bool stdout_console_ = false;
   bool break_checking_ = false;
