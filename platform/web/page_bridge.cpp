@@ -1,22 +1,15 @@
-// Process entry of the browser edition: runs the program on the page's
-// platform and tells the page how the run ended. The page reaches the
-// platform through the functions exported below.
+#include "platform/web/page_bridge.hpp"
+
 #include <emscripten.h>
 
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "app/run.hpp"
 #include "platform/web/page_glyph.hpp"
 #include "platform/web/page_keys.hpp"
-#include "platform/web/web_platform.hpp"
 
 namespace {
-
-// The status of a run that failed inside the program, as the terminal
-// edition reports it.
-constexpr int kInternalError = 70;
 
 kalendrix::WebPlatform* page_platform = nullptr;
 
@@ -66,17 +59,10 @@ EMSCRIPTEN_KEEPALIVE unsigned kalendrix_glyph(int byte) {
 
 }  // extern "C"
 
-int main() {
-  static kalendrix::WebPlatform platform;
-  page_platform = &platform;
-  int status = kInternalError;
-  try {
-    status = kalendrix::RunProgram(platform).status;
-  } catch (...) {
-    // The page still shows the last screen and offers to run again.
-  }
-  platform.Update();
-  page_platform = nullptr;
-  PageEnded(status);
-  return status;
-}
+namespace kalendrix {
+
+void AttachPage(WebPlatform& platform) { page_platform = &platform; }
+void DetachPage() { page_platform = nullptr; }
+void TellPageEnded(int status) { PageEnded(status); }
+
+}  // namespace kalendrix
