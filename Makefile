@@ -5,7 +5,7 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_DEB ?= $(BUILD)-deb
 BUILD_WIN ?= build-windows
 BUILD_WEB ?= build-web
-# The port of `make web-serve`.
+# The number that `make web-serve` listens on, at 127.0.0.1.
 WEB_PORT ?= 8000
 # How long each fuzz target runs within `make test`, in seconds.
 FUZZ_SECONDS ?= 15

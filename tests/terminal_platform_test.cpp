@@ -35,6 +35,22 @@ class TerminalPlatformTest : public testing::Test {
   // Everything the platform has sent to the terminal so far.
   std::string Sent() { return pty_.TakeWritten(); }
   void Type(std::string_view keys) { ASSERT_TRUE(pty_.Type(keys)); }
+  // What a whole short run sends in the environment `entries`: one blank
+  // cell drawn with the cursor on it in `shape`, then the terminal given
+  // back.
+  std::string SentByARun(std::vector<std::string> entries,
+                         std::uint16_t shape) {
+    std::vector<char*> environment;
+    for (std::string& entry : entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    TerminalPlatform platform(slave(), slave(), environment.data());
+    platform.SetCursorPosition(0, 0);
+    platform.SetCursorShape(shape);
+    platform.PutCell(0, 0, Cell{' ', 0x1F});
+    platform.Update();
+    platform.Restore();
+    return Sent();
+  }
 
   harness::Pty pty_{80, 25};
   const termios& before_ = pty_.initial_modes();
@@ -165,20 +181,7 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.environment));
-    std::vector<std::string> entries = c.environment;
-    std::vector<char*> environment;
-    for (std::string& entry : entries) environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    std::string sent;
-    {
-      TerminalPlatform platform(slave(), slave(), environment.data());
-      platform.SetCursorPosition(0, 0);
-      platform.SetCursorShape(kCursorUnderline);
-      platform.PutCell(0, 0, Cell{' ', 0x1F});
-      platform.Update();
-      platform.Restore();
-      sent = Sent();
-    }
+    const std::string sent = SentByARun(c.environment, kCursorUnderline);
     EXPECT_EQ(Contains(sent, "\x1b[>4;1m"), c.extended_keys) << sent;
     EXPECT_EQ(Contains(sent, "\x1b[>4m"), c.extended_keys) << sent;
     EXPECT_EQ(Contains(sent, "\x1b]12;rgb:ff/ff/ff\x1b\\"), c.cursor_colour)
@@ -206,20 +209,7 @@ TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.environment));
-    std::vector<std::string> entries = c.environment;
-    std::vector<char*> environment;
-    for (std::string& entry : entries) environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    std::string sent;
-    {
-      TerminalPlatform platform(slave(), slave(), environment.data());
-      platform.SetCursorPosition(0, 0);
-      platform.SetCursorShape(kCursorBlock);
-      platform.PutCell(0, 0, Cell{' ', 0x1F});
-      platform.Update();
-      platform.Restore();
-      sent = Sent();
-    }
+    const std::string sent = SentByARun(c.environment, kCursorBlock);
     EXPECT_TRUE(Contains(sent, "\x1b[1 q")) << sent;
     EXPECT_TRUE(Contains(sent.substr(sent.rfind("\x1b[1 q") + 1), c.given_back))
         << sent;
