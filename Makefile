@@ -88,9 +88,9 @@ web-serve: web
 # with the native build. The npm packages come pinned by the lock file;
 # no browser is downloaded.
 test-web: web test-build
-	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
-	node tests/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script
-	node tests/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
+	cd tests/editions/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node tests/editions/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script
+	node tests/editions/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
 
 bench:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF -DKALENDRIX_BENCH=ON

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/dialogue.hpp"
-#include "console/entry.hpp"
-#include "console/key_reply.hpp"
-#include "console/line_editor.hpp"
-#include "console/print.hpp"
-#include "console/text_screen.hpp"
+#include "dialogue/dialogue.hpp"
+#include "dialogue/entry.hpp"
+#include "dialogue/key_reply.hpp"
+#include "dialogue/line_editor.hpp"
 #include "runtime/run_frame.hpp"
+#include "screen/print.hpp"
+#include "screen/text_screen.hpp"
 
 namespace kalendrix {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/entry_item.hpp"
+#include "dialogue/entry_item.hpp"
 #include "runtime/messages.hpp"
 
 namespace kalendrix {

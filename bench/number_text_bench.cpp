@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "console/number_text.hpp"
+#include "screen/number_text.hpp"
 
 namespace kalendrix {
 namespace {

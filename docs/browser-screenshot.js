@@ -3,13 +3,13 @@
 // serves the built site, types one computation into the page in headless
 // Chromium and saves the screen with the line below it.
 //
-//   make web && (cd tests/web && npm ci) && node docs/browser-screenshot.js
+//   make web && (cd tests/editions/web && npm ci) && node docs/browser-screenshot.js
 //
 // Takes the site from build-web/site, or from the directory given.
 'use strict';
 
 const path = require('path');
-const {serve, launch, eventually} = require('../tests/web/support');
+const {serve, launch, eventually} = require('../tests/editions/web/support');
 
 async function main() {
   const site = process.argv[2] || path.join(__dirname, '..', 'build-web', 'site');

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/entry_item.hpp"
+#include "dialogue/entry_item.hpp"
 #include "runtime/messages.hpp"
 #include "tests/support/item_outcome.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/console_driver.hpp"
+#include "runtime/direct_console_output.hpp"
 
 namespace kalendrix {
 

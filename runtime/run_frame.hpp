@@ -11,14 +11,14 @@
 
 namespace kalendrix {
 
-// What the ends of the run need of the screen: the console driver's line
+// What the ends of the run need of the screen: direct console output's line
 // ends tracked, and the screen's start state put back. The text screen
 // provides it; the frame knows it only through this interface.
 class RunScreen {
  public:
   // True once any screen step has run.
   virtual bool used() const = 0;
-  // A line end written by the console driver.
+  // A line end written by direct console output.
   virtual void TrackLineEnd() = 0;
   // The screen's start state put back at the end of the run.
   virtual void RestoreStartScreen() = 0;
@@ -77,7 +77,7 @@ class RunFrame : public ErrorRaiser {
 
  private:
   void ReturnKeyWait();
-  // A line end by the console driver, tracked by the text screen.
+  // A line end by direct console output, tracked by the text screen.
   void ConsoleLineEnd();
 
   Platform& platform_;

@@ -2,13 +2,13 @@
 // navigation to the first screen in headless Chromium on a local server,
 // and the time per key (from its keydown until the program waits again)
 // and per drawn frame. Needs `make web` and the test packages
-// (cd tests/web && npm ci).
+// (cd tests/editions/web && npm ci).
 //   node bench/web/run.js [--site build-web/site] [--loads 21] [--rounds 10]
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const {serve, launch, eventually} = require('../../tests/web/support');
+const {serve, launch, eventually} = require('../../tests/editions/web/support');
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "numeric/decimal_digits.hpp"
+#include "platform/terminal/decimal_digits.hpp"
 #include "platform/terminal/fd_io.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/tty_modes.hpp"

@@ -4,8 +4,8 @@
 #include <array>
 #include <climits>
 
-#include "numeric/decimal_digits.hpp"
 #include "platform/cp437.hpp"
+#include "platform/terminal/decimal_digits.hpp"
 
 namespace kalendrix {
 namespace {

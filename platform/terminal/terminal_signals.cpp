@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "numeric/decimal_digits.hpp"
+#include "platform/terminal/decimal_digits.hpp"
 #include "platform/terminal/screen_renderer.hpp"
 #include "platform/terminal/tty_modes.hpp"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "console/entry_item.hpp"
+#include "dialogue/entry_item.hpp"
 #include "runtime/messages.hpp"
 #include "tests/support/throwing_raiser.hpp"
 

@@ -1,0 +1,51 @@
+// The main routine: the title block, then computation after computation of
+// two date entries, the day count, the result lines and the reply key.
+#pragma once
+
+#include <cstdint>
+
+#include "calendar/day_count.hpp"
+#include "calendar/month_table.hpp"
+#include "dialogue/entry.hpp"
+#include "dialogue/key_reply.hpp"
+#include "runtime/run_frame.hpp"
+#include "screen/print.hpp"
+#include "screen/text_screen.hpp"
+
+namespace kalendrix {
+
+// The values the main routine keeps for the whole run; each computation
+// overwrites them.
+struct DialogueGlobals {
+  MonthLengths month_lengths{};
+  CalendarDate start;
+  CalendarDate end;
+  std::int32_t elapsed_days = 0;
+  float week_quotient = 0;
+};
+
+class Dialogue {
+ public:
+  Dialogue(TextScreen& screen, Printer& printer, DateEntry& entry,
+           KeyReply& reply, RunFrame& frame);
+
+  // Never returns: the run ends inside EndProgram or another end.
+  [[noreturn]] void Run();
+
+  const DialogueGlobals& globals() const { return globals_; }
+
+ private:
+  void At(std::uint16_t offset);
+  void ShowResult();
+
+  TextScreen& screen_;
+  Printer& printer_;
+  DateEntry& entry_;
+  KeyReply& reply_;
+  RunFrame& frame_;
+  DialogueGlobals globals_;
+  // The month table with its running sums, once it is filled.
+  MonthSums months_;
+};
+
+}  // namespace kalendrix

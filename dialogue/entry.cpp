@@ -1,0 +1,109 @@
+#include "dialogue/entry.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dialogue/entry_item.hpp"
+
+namespace kalendrix {
+namespace {
+
+constexpr std::size_t kItems = 3;
+
+// Splits the text at commas into three items and converts each into
+// `values`; the first item that fails decides, and the items after it are
+// not looked at. Gives false for a line that does not split into three
+// items; an item's error is raised through `errors`.
+bool ConvertItems(std::string_view text, ErrorRaiser& errors,
+                  std::array<std::int32_t, kItems>& values) {
+  std::size_t position = 0;
+  for (std::size_t item = 0; item < kItems; ++item) {
+    // A comma in front of the second and third item.
+    if (item > 0) {
+      if (position == text.size() || text[position] != ',') return false;
+      ++position;
+    }
+    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
+    values[item] = converted.value;
+    position = converted.next;
+  }
+  return position == text.size();  // nothing after the third
+}
+
+// The same with the in-line error handler set for the items: gives the
+// error that refused the line (0 for a line that does not split into three
+// items), or nothing.
+std::optional<MessageCode> ConvertLine(
+    std::string_view text, RunFrame& frame,
+    std::array<std::int32_t, kItems>& values) {
+  frame.SetInlineErrorHandler(true);
+  bool split = false;
+  try {
+    split = ConvertItems(text, frame, values);
+  } catch (const InlineError& error) {
+    return error.code;  // the handler is off again once it has caught one
+  }
+  frame.SetInlineErrorHandler(false);
+  if (!split) return 0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+DateEntry::DateEntry(Printer& printer, TextScreen& screen, LineEditor& editor,
+                     RunFrame& frame)
+    : printer_(printer), screen_(screen), editor_(editor), frame_(frame) {}
+
+void DateEntry::ShowRefusal(MessageCode error) {
+  if (error != 0) {
+    printer_.PutChar('\r');
+    printer_.PutText(MessageText(error));
+  }
+  printer_.PutChar('\r');
+  printer_.PutText(MessageText(message::kRedoFromStart));
+  printer_.PutChar('\r');
+}
+
+void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
+                          std::int32_t& day, std::int32_t& year) {
+  for (;;) {
+    if (!request.prompt.empty()) printer_.PutText(request.prompt);
+    std::string_view text;
+    if (const std::optional<std::string_view> line =
+            editor_.TakeReadAheadLine()) {
+      // Taken with nothing shown and nothing written: the "? ", the text
+      // and its line end go to the redirected output as one write.
+      text = *line;
+      printer_.WriteRedirected(request.question_mark, text,
+                               request.line_end_after_enter);
+    } else {
+      if (request.question_mark) printer_.PutText("? ");
+      text = editor_.EditEntryLine();
+      if (frame_.output_redirected()) {
+        // The typed text and its line end go to the redirected output; the
+        // screen, which showed the echo, gets its line end too.
+        printer_.WriteRedirected(false, text, request.line_end_after_enter);
+        if (request.line_end_after_enter && !frame_.input_redirected()) {
+          screen_.PutChar('\r');
+        }
+      } else if (request.line_end_after_enter) {
+        screen_.PutChar('\r');
+      }
+    }
+
+    std::array<std::int32_t, kItems> values{};
+    const std::optional<MessageCode> refusal =
+        ConvertLine(text, frame_, values);
+    if (!refusal) {
+      month = values[0];
+      day = values[1];
+      year = values[2];
+      return;
+    }
+    ShowRefusal(*refusal);
+  }
+}
+
+}  // namespace kalendrix

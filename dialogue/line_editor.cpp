@@ -1,0 +1,503 @@
+#include "dialogue/line_editor.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/scan_codes.hpp"
+#include "runtime/messages.hpp"
+
+namespace kalendrix {
+namespace {
+
+constexpr int kTabStop = 8;
+constexpr int kLabelWidth = 8;
+
+bool InRange(std::uint8_t value, std::uint8_t low, std::uint8_t high) {
+  return value >= low && value <= high;
+}
+
+bool IsWordCharacter(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+std::string_view EntryBuffer::Text() const {
+  return std::string_view(reinterpret_cast<const char*>(text.data()),
+                          static_cast<std::size_t>(length));
+}
+
+void EntryBuffer::Clear() {
+  text[0] = 0;
+  length = 0;
+  edit_position = 0;
+  insert_mode = false;
+  pending_count = 0;
+}
+
+LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
+    : screen_(screen), frame_(frame) {}
+
+// The control codes that a text may hold are placed like any character;
+// the others are commands, or refused.
+LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
+  switch (byte) {
+    case 0:
+      return Command::kIgnore;
+    case 2:
+      return Command::kWordLeft;
+    case 3:
+      return Command::kBreak;
+    case 5:
+      return Command::kEraseToEnd;
+    case 6:
+      return Command::kWordRight;
+    case 7:
+    case 12:
+    case 30:
+    case 31:
+      return Command::kBell;
+    case 8:
+      return Command::kBackspace;
+    case 9:
+      return Command::kTab;
+    case 10:
+      return Command::kNothing;
+    case 11:
+      return Command::kHome;
+    case 13:
+      return Command::kEnter;
+    case 14:
+      return Command::kEnd;
+    case 18:
+      return Command::kInsert;
+    case 20:
+      return Command::kKeyLabels;
+    case 21:
+    case 27:
+      return Command::kErase;
+    case 28:
+      return Command::kRight;
+    case 29:
+      return Command::kLeft;
+    default:
+      // 1, 4, 15, 16, 17, 19, 22 to 26, and 32 to 255.
+      return Command::kCharacter;
+  }
+}
+
+LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
+  // The enhanced keyboard's separate cursor keys act as the keypad's.
+  const bool extended =
+      key.character == 0 || (key.character == kEnhancedMarker && key.scan != 0);
+  if (!extended) {
+    // From the keyboard 253 is refused, and 254 is an ordinary character.
+    if (key.character == 253) return Command::kIgnore;
+    return ByteCommand(key.character);
+  }
+  const std::uint8_t scan = key.scan;
+  switch (scan) {
+    case 0:
+      return Command::kBreak;  // Ctrl-Break
+    case kScanHome:
+      return Command::kHome;
+    case kScanLeft:
+      return Command::kLeft;
+    case kScanRight:
+      return Command::kRight;
+    case kScanEnd:
+      return Command::kEnd;
+    case kScanInsert:
+      return Command::kInsert;
+    case kScanDelete:
+      return Command::kDelete;
+    case kScanCtrlLeft:
+      return Command::kWordLeft;
+    case kScanCtrlRight:
+      return Command::kWordRight;
+    case kScanCtrlEnd:
+      return Command::kEraseToEnd;
+    case kScanF11:
+    case kScanF12:
+      return Command::kSilent;
+    case kScanUp:
+    case kScanDown:
+    case kScanPageUp:
+    case kScanPageDown:
+    case kScanCtrlHome:
+    case kScanCtrlPageUp:
+    case kScanCtrlPageDown:
+    case kScanShiftTab:
+    case kScanCtrl2:
+    case kScanCtrlPrintScreen:
+      return Command::kBell;
+    default:
+      break;
+  }
+  if (InRange(scan, kScanF1, kScanF10)) return Command::kSilent;
+  if (InRange(scan, kScanShiftF1, kScanAltF10) ||
+      InRange(scan, kScanShiftF11, kScanAltF12) ||
+      InRange(scan, kScanAlt1, kScanAltEquals) || IsLetterScanCode(scan)) {
+    return Command::kBell;
+  }
+  // Keypad 5, Alt with Enter, Esc or Backspace, and every key the table
+  // does not know.
+  return Command::kIgnore;
+}
+
+std::optional<std::string_view> LineEditor::TakeReadAheadLine() {
+  if (!frame_.input_redirected() || !frame_.output_redirected()) {
+    return std::nullopt;
+  }
+  buffer_.Clear();
+  cursor_index_ = 0;
+  silent_ = true;
+  if (!TakeWholeLine(frame_.platform())) return std::nullopt;
+  return buffer_.Text();
+}
+
+std::string_view LineEditor::EditEntryLine() {
+  buffer_.Clear();
+  cursor_index_ = 0;
+  silent_ = frame_.input_redirected() && frame_.output_redirected();
+  Platform& platform = frame_.platform();
+  // A prompt that filled its row leaves the cursor behind the last column:
+  // the text begins on the next row.
+  KeepCursorOnText();
+
+  if (frame_.input_redirected()) {
+    for (;;) {
+      if (silent_) TakeCharacters(platform);
+      if (!silent_) screen_.ShowCursor(buffer_.insert_mode);
+      const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
+      if (!silent_) screen_.HideCursor();
+      if (!byte) {
+        PlacePending();
+        MoveTo(buffer_.length);
+        KeepCursorOnText();
+        frame_.FatalError(message::kInputPastEndOfFile);
+      }
+      bool done = false;
+      if (*byte == 254) {
+        // A byte that the keyboard could not send: refused.
+        PlacePending();
+        screen_.SoundBell();
+      } else if (const Command command = ByteCommand(*byte);
+                 command == Command::kCharacter && silent_) {
+        // Nothing is shown: the character only joins the pending group.
+        AddPending(*byte);
+        continue;
+      } else {
+        done = Act(command, *byte);
+      }
+      KeepCursorOnText();
+      if (done) return buffer_.Text();
+    }
+  }
+
+  for (;;) {
+    // Characters typed ahead are gathered; they are placed as soon as the
+    // typist pauses.
+    if (buffer_.pending_count > 0 && !platform.KeyWaiting()) {
+      PlacePending();
+      KeepCursorOnText();
+    }
+    screen_.ShowCursor(buffer_.insert_mode);
+    const Keystroke key = platform.ReadKey();
+    screen_.HideCursor();
+    const bool done = Act(KeyCommand(key), key.character);
+    KeepCursorOnText();
+    if (done) return buffer_.Text();
+  }
+}
+
+bool LineEditor::Act(Command command, std::uint8_t character) {
+  if (command == Command::kCharacter) {
+    AddPending(character);
+    return false;
+  }
+  PlacePending();
+  EntryBuffer& b = buffer_;
+  switch (command) {
+    case Command::kEnter:
+    case Command::kLeft:
+    case Command::kRight:
+    case Command::kHome:
+    case Command::kEnd:
+    case Command::kWordLeft:
+    case Command::kWordRight:
+    case Command::kEraseToEnd:
+    case Command::kErase:
+    case Command::kNothing:
+    case Command::kBreak:
+      b.insert_mode = false;
+      break;
+    default:
+      break;
+  }
+  switch (command) {
+    case Command::kCharacter:
+      break;
+    case Command::kEnter:
+      return true;
+    case Command::kBackspace:
+      if (b.edit_position > 0) {
+        --b.edit_position;
+        Remove(b.edit_position, 1);
+      } else if (b.length > 0) {
+        Remove(0, 1);
+      }
+      break;
+    case Command::kDelete:
+      if (b.edit_position < b.length) Remove(b.edit_position, 1);
+      break;
+    case Command::kLeft:
+      if (b.edit_position > 0) MoveTo(b.edit_position - 1);
+      break;
+    case Command::kRight:
+      if (b.edit_position < b.length) {
+        MoveTo(b.edit_position + 1);
+      } else {
+        // At the end of the text Right types a blank.
+        AddPending(' ');
+      }
+      break;
+    case Command::kHome:
+      MoveTo(0);
+      break;
+    case Command::kEnd:
+      MoveTo(b.length);
+      break;
+    case Command::kWordLeft: {
+      int position = b.edit_position;
+      while (position > 0 && !IsWordCharacter(b.text[position - 1])) {
+        --position;
+      }
+      while (position > 0 && IsWordCharacter(b.text[position - 1])) {
+        --position;
+      }
+      MoveTo(position);
+      break;
+    }
+    case Command::kWordRight: {
+      int position = b.edit_position;
+      while (position < b.length && IsWordCharacter(b.text[position])) {
+        ++position;
+      }
+      while (position < b.length && !IsWordCharacter(b.text[position])) {
+        ++position;
+      }
+      MoveTo(position);
+      break;
+    }
+    case Command::kEraseToEnd:
+      Remove(b.edit_position, b.length - b.edit_position);
+      break;
+    case Command::kErase:
+      b.edit_position = 0;
+      Remove(0, b.length);
+      break;
+    case Command::kInsert:
+      b.insert_mode = !b.insert_mode;
+      break;
+    case Command::kTab: {
+      const int count = kTabStop - b.edit_position % kTabStop;
+      std::array<std::uint8_t, kTabStop> blanks;
+      blanks.fill(' ');
+      Place(blanks.data(), count);
+      break;
+    }
+    case Command::kKeyLabels:
+      ToggleKeyLabelLine();
+      break;
+    case Command::kNothing:
+    case Command::kSilent:
+    case Command::kIgnore:
+      break;
+    case Command::kBell:
+      screen_.SoundBell();
+      break;
+    case Command::kBreak:
+      // "*Break*" is written right behind the text.
+      MoveTo(b.length);
+      KeepCursorOnText();
+      frame_.BreakProgram();
+  }
+  return false;
+}
+
+bool LineEditor::IsPlainCharacter(std::uint8_t byte) {
+  // 254 is refused; every other byte from 32 on is a character.
+  return byte != 254 &&
+         (byte >= 32 || ByteCommand(byte) == Command::kCharacter);
+}
+
+std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
+  std::size_t run = 0;
+  while (run < bytes.size() && IsPlainCharacter(bytes[run])) ++run;
+  return run;
+}
+
+bool LineEditor::TakeWholeLine(Platform& platform) {
+  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
+  // A line longer than the text can hold is not taken whole, so the bytes
+  // are looked at only up to the first one past that length. Each is copied
+  // into the text as it is looked at; for a line not taken, the empty text
+  // is closed again.
+  const std::size_t most = std::min(
+      unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
+  std::size_t length = 0;
+  for (; length < most && IsPlainCharacter(unread[length]); ++length) {
+    buffer_.text[length] = unread[length];
+  }
+  if (length == most || ByteCommand(unread[length]) != Command::kEnter) {
+    buffer_.text[0] = 0;
+    return false;
+  }
+  // The text was empty and in overwrite mode, with nothing shown: the
+  // characters are the text now, and the edit position is behind them.
+  buffer_.length = static_cast<int>(length);
+  buffer_.text[length] = 0;
+  buffer_.edit_position = buffer_.length;
+  platform.SkipStdin(length + 1);
+  return true;
+}
+
+void LineEditor::TakeCharacters(Platform& platform) {
+  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
+  // The run of plain characters at the front of what is read ahead ...
+  const std::size_t run = PlainRun(unread);
+  // ... joins the pending group in pieces; a full group is placed before
+  // the next character joins it.
+  for (std::size_t taken = 0; taken < run;) {
+    if (buffer_.pending_count == EntryBuffer::kMaxPending) PlacePending();
+    const std::size_t room = static_cast<std::size_t>(EntryBuffer::kMaxPending -
+                                                      buffer_.pending_count);
+    const std::size_t piece = std::min(run - taken, room);
+    std::memcpy(
+        reinterpret_cast<char*>(
+            &buffer_.pending[static_cast<std::size_t>(buffer_.pending_count)]),
+        reinterpret_cast<const char*>(&unread[taken]), piece);
+    buffer_.pending_count += static_cast<int>(piece);
+    taken += piece;
+  }
+  platform.SkipStdin(run);
+}
+
+void LineEditor::AddPending(std::uint8_t character) {
+  if (buffer_.pending_count == EntryBuffer::kMaxPending) PlacePending();
+  buffer_.pending[buffer_.pending_count++] = character;
+}
+
+void LineEditor::PlacePending() {
+  if (buffer_.pending_count == 0) return;
+  const int count = buffer_.pending_count;
+  buffer_.pending_count = 0;
+  Place(buffer_.pending.data(), count);
+}
+
+void LineEditor::Place(const std::uint8_t* characters, int count) {
+  EntryBuffer& b = buffer_;
+  const int position = b.edit_position;
+  const int old_length = b.length;
+  const int new_length = b.insert_mode ? old_length + count
+                                       : std::max(old_length, position + count);
+  if (new_length > EntryBuffer::kMaxLength) {
+    screen_.SoundBell();
+    return;
+  }
+  if (b.insert_mode) {
+    std::memmove(&b.text[position + count], &b.text[position],
+                 static_cast<std::size_t>(old_length - position));
+  }
+  std::memcpy(&b.text[position], characters, static_cast<std::size_t>(count));
+  b.length = new_length;
+  b.text[new_length] = 0;
+  b.edit_position = position + count;
+  ShowChange(position, old_length);
+}
+
+void LineEditor::Remove(int from, int count) {
+  if (count <= 0) return;
+  EntryBuffer& b = buffer_;
+  const int old_length = b.length;
+  std::memmove(&b.text[from], &b.text[from + count],
+               static_cast<std::size_t>(old_length - from - count));
+  b.length = old_length - count;
+  b.text[b.length] = 0;
+  ShowChange(from, old_length);
+}
+
+void LineEditor::MoveTo(int position) {
+  buffer_.edit_position = position;
+  MoveCursor(position);
+}
+
+void LineEditor::ShowChange(int from, int old_length) {
+  if (silent_) return;
+  MoveCursor(from);
+  for (int index = from; index < buffer_.length; ++index) {
+    screen_.PutChar(buffer_.text[index]);
+  }
+  for (int index = buffer_.length; index < old_length; ++index) {
+    screen_.PutChar(' ');
+  }
+  cursor_index_ = std::max(buffer_.length, old_length);
+  MoveCursor(buffer_.edit_position);
+}
+
+void LineEditor::MoveCursor(int index) {
+  if (silent_) return;
+  while (cursor_index_ > index) CursorBack();
+  while (cursor_index_ < index) PutCellAt(cursor_index_);
+}
+
+void LineEditor::CursorBack() {
+  int row = screen_.cursor_row();
+  int column = screen_.cursor_column() - 1;
+  if (column < 1) {
+    if (row > 1) {
+      --row;
+      column = screen_.width();
+    } else {
+      column = 1;
+    }
+  }
+  screen_.PlaceCursor(row, column);
+  --cursor_index_;
+}
+
+void LineEditor::PutCellAt(int index) {
+  screen_.PutChar(index < buffer_.length ? buffer_.text[index]
+                                         : std::uint8_t{' '});
+  cursor_index_ = index + 1;
+}
+
+void LineEditor::KeepCursorOnText() {
+  if (silent_ || screen_.cursor_column() != screen_.width() + 1) return;
+  PutCellAt(cursor_index_);
+  CursorBack();
+}
+
+void LineEditor::ToggleKeyLabelLine() {
+  const bool shown = !screen_.key_label_line();
+  screen_.set_key_label_line(shown);
+  if (silent_) return;
+  const int row = screen_.cursor_row();
+  const int column = screen_.cursor_column();
+  screen_.PlaceCursor(screen_.height(), 1);
+  if (shown) {
+    for (int label = 1; label <= screen_.width() / kLabelWidth; ++label) {
+      std::string text = std::to_string(label);
+      text.resize(kLabelWidth, ' ');
+      for (const char c : text) screen_.PutChar(static_cast<std::uint8_t>(c));
+    }
+  } else {
+    for (int cell = 0; cell < screen_.width(); ++cell) screen_.PutChar(' ');
+  }
+  screen_.PlaceCursor(row, column);
+}
+
+}  // namespace kalendrix

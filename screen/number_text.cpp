@@ -1,0 +1,368 @@
+#include "screen/number_text.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "numeric/extended.hpp"
+
+namespace kalendrix {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr int kSingleDigits = 7;
+constexpr int kDoubleDigits = 16;
+constexpr std::uint64_t kTenToThe16 = 10000000000000000;
+
+// The bias that the digit method adds to the scaled value before cutting
+// off its digits, in units of 2^-64.
+constexpr std::uint64_t kDigitBias = 922;
+
+// Copies `text` to `out` and gives the end.
+char* Put(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The text of a value that is not a number or is infinite; the dialogue
+// never prints one, so these only need to say plainly what they are.
+char* WriteSpecialText(bool negative, bool infinite, char* out) {
+  return Put(!infinite ? " NaN" : negative ? "-Inf" : " Inf", out);
+}
+
+char* WriteZero(char* out) { return Put(" 0", out); }
+
+// The pairs of decimal digits "00" to "99", one after another.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of decimal digits of `value`, at least one.
+template <typename Unsigned>
+int DecimalLength(Unsigned value) {
+  constexpr int kMost = std::numeric_limits<Unsigned>::digits10 + 1;
+  int length = 1;
+  while (length < kMost && value >= kPowersOfTen[length]) ++length;
+  return length;
+}
+
+// Writes the decimal digits of `value`, which is below 10^count, `count` of
+// them with leading zeros, ending just before `end`, two at a time.
+template <typename Unsigned>
+void PutDigits(Unsigned value, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<std::size_t>(2 * (value % 100));
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[pair];
+    end[1] = kDigitPairs[pair + 1];
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
+}
+
+// The text of a nonzero value from its significant digits, written at
+// `out`; gives its end. `digits` holds `max_digits` of them (the first
+// nonzero), `exponent` is P with the value close to 0.d1d2... * 10^P.
+char* Compose(bool negative, std::uint64_t digits, int max_digits, int exponent,
+              char exponent_letter, char* out) {
+  // The trailing zeros drop off, four at a time while they can; the first
+  // digit is not zero.
+  int n = max_digits;
+  while (digits % 10000 == 0) {
+    digits /= 10000;
+    n -= 4;
+  }
+  while (digits % 10 == 0) {
+    digits /= 10;
+    --n;
+  }
+  // The n digits, in halves of at most eight, which 32-bit steps write.
+  constexpr std::uint64_t kTenToThe8 = 100000000;
+  std::array<char, kDoubleDigits> figures;
+  if (n > 8) {
+    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
+              figures.data() + n);
+    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), n - 8,
+              figures.data() + n - 8);
+  } else {
+    PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
+  }
+
+  const auto put = [&out](const char* from, int count) {
+    std::memcpy(out, from, static_cast<std::size_t>(count));
+    out += count;
+  };
+  *out++ = negative ? '-' : ' ';
+  const int last_place = exponent - n;  // the last digit stands at 10^it
+  if (exponent <= max_digits && last_place >= -max_digits) {
+    if (exponent <= 0) {
+      *out++ = '.';
+      std::memset(out, '0', static_cast<std::size_t>(-exponent));
+      out += -exponent;
+      put(figures.data(), n);
+    } else if (exponent < n) {
+      put(figures.data(), exponent);
+      *out++ = '.';
+      put(figures.data() + exponent, n - exponent);
+    } else {
+      // The whole digits, with zeros as far as the exponent goes.
+      put(figures.data(), n);
+      std::memset(out, '0', static_cast<std::size_t>(exponent - n));
+      out += exponent - n;
+    }
+  } else {
+    *out++ = figures[0];
+    if (n > 1) {
+      *out++ = '.';
+      put(figures.data() + 1, n - 1);
+    }
+    *out++ = exponent_letter;
+    const int power = exponent - 1;
+    *out++ = power < 0 ? '-' : '+';
+    const int magnitude = power < 0 ? -power : power;
+    const int width = magnitude >= 100 ? 3 : 2;
+    PutDigits(static_cast<std::uint32_t>(magnitude), width, out + width);
+    out += width;
+  }
+  return out;
+}
+
+// The first eight significant digits of a positive finite float, cut off,
+// with P for which the value is 0.d1d2...d8... * 10^P.
+struct EightDigits {
+  std::uint32_t digits = 0;
+  int exponent = 0;
+};
+
+// The first eight digits of mantissa * 2^power in 64-bit arithmetic, for
+// the powers where the whole part and ten times the fraction fit in 64
+// bits; false for the others.
+bool FirstEightDigitsIn64Bits(std::uint32_t mantissa, int power,
+                              EightDigits& result) {
+  constexpr int kMostPower = 39;    // mantissa < 2^24
+  constexpr int kLeastPower = -60;  // fraction < 2^60, times ten < 2^64
+  if (power > kMostPower || power < kLeastPower) return false;
+  const int shift = power < 0 ? -power : 0;
+  const std::uint64_t whole = power >= 0 ? std::uint64_t{mantissa} << power
+                                         : std::uint64_t{mantissa} >> shift;
+  const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+  std::uint64_t fraction = mantissa & mask;
+  result = {};
+  int count = 0;
+  if (whole != 0) {
+    const int length = DecimalLength(whole);
+    result.exponent = length;
+    if (length >= 8) {
+      result.digits =
+          static_cast<std::uint32_t>(whole / kPowersOfTen[length - 8]);
+      return true;
+    }
+    result.digits = static_cast<std::uint32_t>(whole);
+    count = length;
+  }
+  while (count < 8) {
+    fraction *= 10;
+    const auto digit = static_cast<std::uint32_t>(fraction >> shift);
+    fraction &= mask;
+    if (count == 0 && digit == 0) {
+      --result.exponent;  // a leading zero of a value below 0.1
+      continue;
+    }
+    result.digits = result.digits * 10 + digit;
+    ++count;
+  }
+  return true;
+}
+
+EightDigits FirstEightDigits(float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  auto field = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint32_t mantissa = bits & 0x7FFFFF;
+  if (field != 0) mantissa |= 0x800000;
+  // v = mantissa * 2^power
+  int power = (field != 0 ? field : 1) - 150;
+  if (EightDigits fast; FirstEightDigitsIn64Bits(mantissa, power, fast)) {
+    return fast;
+  }
+
+  // The integer part as a 128-bit value (the largest float is below
+  // 2^128) and the fraction as a 160-bit fixed point number in 32-bit
+  // limbs, most significant first (the least float is 2^-149).
+  Uint128 whole = 0;
+  std::array<std::uint32_t, 5> fraction{};
+  if (power >= 0) {
+    whole = Uint128{mantissa} << power;
+  } else {
+    int shift = -power;
+    if (shift < 32) whole = mantissa >> shift;
+    std::uint64_t part =
+        shift < 32 ? (mantissa & ((std::uint32_t{1} << shift) - 1)) : mantissa;
+    // part * 2^(160 - shift): place it in the limbs.
+    int position = 160 - shift;  // bit index of part's lowest bit
+    for (int bit = 0; bit < 24; ++bit) {
+      if (((part >> bit) & 1) == 0) continue;
+      int index = position + bit;
+      fraction[4 - index / 32] |= std::uint32_t{1} << (index % 32);
+    }
+  }
+
+  EightDigits result;
+  int count = 0;
+  if (whole != 0) {
+    std::array<char, 40> figures{};
+    int length = 0;
+    for (Uint128 w = whole; w != 0; w /= 10) {
+      figures[length++] = static_cast<char>(w % 10);
+    }
+    result.exponent = length;
+    for (; count < 8 && count < length; ++count) {
+      result.digits = result.digits * 10 +
+                      static_cast<std::uint32_t>(figures[length - 1 - count]);
+    }
+  }
+  // Fraction digits: each multiplication by ten carries the next digit out
+  // of the top limb.
+  while (count < 8) {
+    std::uint64_t carry = 0;
+    for (int i = 4; i >= 0; --i) {
+      std::uint64_t t = std::uint64_t{fraction[i]} * 10 + carry;
+      fraction[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    auto digit = static_cast<std::uint32_t>(carry);
+    if (count == 0 && digit == 0 && whole == 0) {
+      --result.exponent;  // a leading zero of a value below 0.1
+      continue;
+    }
+    result.digits = result.digits * 10 + digit;
+    ++count;
+  }
+  return result;
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t Magnitude(std::int32_t v) {
+  return v < 0 ? 0u - static_cast<std::uint32_t>(v)
+               : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+int LongTextLength(std::int32_t v) { return 1 + DecimalLength(Magnitude(v)); }
+
+void WriteLongText(std::int32_t v, std::span<char> out) {
+  out[0] = v < 0 ? '-' : ' ';
+  PutDigits(Magnitude(v), static_cast<int>(out.size()) - 1,
+            out.data() + out.size());
+}
+
+NumberText FormatLong(std::int32_t v) {
+  const auto length = static_cast<std::size_t>(LongTextLength(v));
+  NumberText text;
+  WriteLongText(v, {text.Resize(length), length});
+  return text;
+}
+
+char* WriteSingleText(float v, char* out) {
+  if (std::isnan(v)) return WriteSpecialText(false, false, out);
+  bool negative = std::signbit(v);
+  if (std::isinf(v)) return WriteSpecialText(negative, true, out);
+  if (v == 0) return WriteZero(out);
+  // A whole number below 10^7 is its own rounding to seven digits, and its
+  // text is its digits, as the weekday count always is.
+  constexpr float kTenToThe7 = 10000000.0f;
+  if (std::fabs(v) < kTenToThe7 && v == std::trunc(v)) {
+    const auto whole = static_cast<std::int32_t>(v);
+    const int length = LongTextLength(whole);
+    WriteLongText(whole, {out, static_cast<std::size_t>(length)});
+    return out + length;
+  }
+  EightDigits eight = FirstEightDigits(std::fabs(v));
+  // Rounding to seven digits, halfway away from zero, needs only the eighth.
+  std::uint32_t digits = eight.digits / 10;
+  int exponent = eight.exponent;
+  if (eight.digits % 10 >= 5) ++digits;
+  if (digits == 10000000) {
+    digits = 1000000;
+    ++exponent;
+  }
+  return Compose(negative, digits, kSingleDigits, exponent, 'E', out);
+}
+
+NumberText FormatSingle(float v) {
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteSingleText(v, start) - start));
+  return text;
+}
+
+DoubleDigits SixteenDigits(double v) {
+  Extended a = ExtendedFromDouble(v);
+  a.negative = false;
+  std::int64_t b = a.exponent;
+  std::int64_t t = static_cast<std::int64_t>(a.mantissa >> 56);
+  // An estimate of the decimal exponent from the binary exponent and the top
+  // eight bits, never too large, and too small by at most one.
+  std::int64_t numerator = 19728 * b + 77 * (b / 256) + 154 * t - 323162868;
+  std::int64_t e =
+      numerator >= 0 ? numerator / 65536 : -((-numerator + 65535) / 65536);
+  Extended f = ScaleByPowerOfTen(a, static_cast<int>(-e));
+  // F >= 1 - 922 * 2^-64 (the mantissa 2^64 - 922 at exponent 16382): one
+  // more place.
+  if (f.exponent > 16382 ||
+      (f.exponent == 16382 &&
+       f.mantissa >= ~std::uint64_t{0} - kDigitBias + 1)) {
+    f = Multiply(f, NearestPowerOfTen(-1));
+    ++e;
+  }
+  // F now lies in [0.0625, 1), exponents 16379 to 16382; as a fixed point
+  // number with 128 fractional bits it is the mantissa shifted left by 61 to
+  // 64 places, and adding the bias there is exact.
+  Uint128 g = Uint128{f.mantissa} << (f.exponent - 16318);
+  g += Uint128{kDigitBias} << 64;
+  // floor(G * 10^16), from the 192-bit product.
+  Uint128 high = (g >> 64) * kTenToThe16;
+  Uint128 low = static_cast<std::uint64_t>(g) * Uint128{kTenToThe16};
+  auto digits = static_cast<std::uint64_t>((high + (low >> 64)) >> 64);
+  return DoubleDigits{digits, static_cast<int>(e)};
+}
+
+char* WriteDoubleText(double v, char* out) {
+  if (std::isnan(v)) return WriteSpecialText(false, false, out);
+  bool negative = std::signbit(v);
+  if (std::isinf(v)) return WriteSpecialText(negative, true, out);
+  if (v == 0) return WriteZero(out);
+  DoubleDigits sixteen = SixteenDigits(v);
+  return Compose(negative, sixteen.digits, kDoubleDigits, sixteen.exponent, 'D',
+                 out);
+}
+
+NumberText FormatDouble(double v) {
+  NumberText text;
+  char* const start = text.Resize(NumberText::kCapacity);
+  text.Resize(static_cast<std::size_t>(WriteDoubleText(v, start) - start));
+  return text;
+}
+
+}  // namespace kalendrix
