@@ -1,4 +1,4 @@
-// Start-up of a run: the platform checks, the NO87 echo, the redirection
+// Start-up of a run: the start-up checks, the NO87 echo, the redirection
 // flags and the break-checking setting, then the main routine. The run ends
 // by throwing ProcessEnd, which main (or a test) catches.
 #pragma once
@@ -7,9 +7,25 @@
 
 namespace kalendrix {
 
-[[noreturn]] void StartRun(Platform& platform);
+// The version of the system the run finds itself on.
+struct SystemVersion {
+  int major = 0;
+  int minor = 0;
+};
+
+// What the start-up learns of the machine before the main routine runs, as
+// the process entry finds it. The defaults are a sound machine, which every
+// edition is; tests pass others to see the start-up's refusals.
+struct StartupFacts {
+  SystemVersion version{6, 22};
+  bool data_area_reaches_stack = true;  // else "Out of memory" at start-up
+  bool text_storage_ready = true;       // else error 7
+  bool stack_room_for_main = true;      // else "Out of stack space"
+};
+
+[[noreturn]] void StartRun(Platform& platform, const StartupFacts& facts = {});
 
 // StartRun caught: the way the run ended.
-ProcessEnd RunProgram(Platform& platform);
+ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts = {});
 
 }  // namespace kalendrix
