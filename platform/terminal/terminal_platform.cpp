@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace kalendrix {
 namespace {
 
@@ -26,6 +28,14 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   stdin_is_tty_ = isatty(input_fd) == 1;
   stdout_is_tty_ = isatty(output_fd) == 1;
   ChooseDisplay(input_fd, output_fd);
+  // A terminal that says it has no cursor addressing, colours or modes
+  // cannot show the dialogue: the run does not begin, and nothing on the
+  // terminal has changed.
+  if (display_fd_ >= 0 && EnvironmentValue("TERM") == "dumb") {
+    refused_ = true;
+    left_ = true;
+    return;
+  }
   if (stdin_is_tty_ && tty_.TakeKeyboard(input_fd)) {
     break_checking_ = tty_.found_signal_keys();
     keys_.Open(input_fd, tty_.erase_byte());
@@ -218,13 +228,22 @@ void TerminalPlatform::Restore() {
 // --- Standard input and output.
 
 std::span<const std::uint8_t> TerminalPlatform::ReadStdinBlock() {
-  return stdio_.ReadInputBlock();
+  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
+  if (block.empty() && stdio_.input_error() != 0 && !stdin_is_tty_) {
+    StdinFailed(stdio_.input_error());
+  }
+  return block;
 }
 
 bool TerminalPlatform::DeliverStdout(std::string_view bytes) {
   const bool written = stdio_.WriteOutput(bytes);
   // The text landed wherever the terminal's cursor was.
   if (stdout_is_tty_) mirror_.ForgetScreen();
+  // A reader that has left loses nothing anyone wanted, and a terminal that
+  // has gone away has nobody to tell.
+  if (!written && !stdout_is_tty_ && stdio_.output_error() != EPIPE) {
+    StdoutFailed(stdio_.output_error());
+  }
   return written;
 }
 

@@ -45,6 +45,10 @@ class TerminalPlatform : public StdioPlatform {
   bool has_display() const { return display_fd_ >= 0; }
   bool has_keyboard() const { return tty_.keyboard_fd() >= 0; }
   bool left() const { return left_; }
+  // The display is a dumb terminal (TERM=dumb), which cannot show the
+  // dialogue: the run must not begin, and left() is true too. The terminal
+  // has not been changed.
+  bool refused() const { return refused_; }
 
   // --- Platform.
   void SetCursorPosition(int row, int column) override;
@@ -99,6 +103,7 @@ class TerminalPlatform : public StdioPlatform {
   bool signals_installed_ = false;
   bool restored_ = false;
   bool left_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace kalendrix

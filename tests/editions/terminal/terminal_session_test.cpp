@@ -9,9 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 
+#include "platform/platform.hpp"
 #include "tests/support/shell_helpers.hpp"
 #include "tests/support/terminal_harness.hpp"
 
@@ -369,6 +371,104 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(sigabbrev_np(info.param.signal)) +
              (info.param.at_reply ? "AtReply" : "WhileTyping");
     });
+
+// The last colour change the program sent is the reset to the terminal's
+// own colours.
+bool ColoursResetLast(const std::string& output) {
+  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  std::string last;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kSgr);
+       it != std::sregex_iterator(); ++it) {
+    last = it->str();
+  }
+  return last == "\x1b[0m";
+}
+
+// Every signal whose default action ends the process, at a date prompt.
+class EveryEndingSignal : public TerminalSession,
+                          public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryEndingSignal, GivesTheTerminalBackAndEndsByIt) {
+  const int signal = GetParam();
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+  pane.Type("1,31,20");
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,20")));
+  ASSERT_EQ(kill(pane.ProgramPid(), signal), 0);
+  ASSERT_EQ(pane.WaitForEnd(), 128 + signal);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_TRUE(pane.CursorShown());
+  EXPECT_TRUE(ColoursResetLast(pane.Output()));
+  ExpectCursorColourGivenBack(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtADatePrompt, EveryEndingSignal,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                           SIGTRAP, SIGPOLL, SIGSTKFLT, SIGPWR,
+                                           SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+                                           SIGILL, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                           if (info.param == SIGRTMIN)
+                             return std::string("RTMIN");
+                           if (info.param == SIGRTMAX)
+                             return std::string("RTMAX");
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// A closed standard descriptor at a terminal: a closed input is an empty
+// one, a closed error output changes nothing, and a closed output is a
+// failed one.
+TEST_F(TerminalSession, ClosedStandardDescriptors) {
+  {
+    SCOPED_TRACE("input");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " <&-");
+    ASSERT_EQ(pane.WaitForEnd(), 0);
+    EXPECT_TRUE(pane.WaitForText("Input past end of file")) << pane.Screen();
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+  {
+    SCOPED_TRACE("error output");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " 2>&-");
+    ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+    pane.Type("1,31,2000");
+    pane.Keys("Enter");
+    pane.Type("3,1,2000");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days")) << pane.Screen();
+    pane.Keys("E");
+    ASSERT_EQ(pane.WaitForEnd(), 0);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+  }
+  {
+    SCOPED_TRACE("output");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " >&-");
+    ASSERT_EQ(pane.WaitForEnd(), kalendrix::kStreamFaultStatus);
+    EXPECT_TRUE(pane.WaitForText(
+        "kalendrix: cannot write standard output: Bad file descriptor"))
+        << pane.Screen();
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+}
+
+// A terminal that declares it has no cursor addressing is refused before
+// anything on it changes; a batch run there is not.
+TEST_F(TerminalSession, DumbTerminalIsRefused) {
+  Pane pane(80, 25, std::string("TERM=dumb ") + KALENDRIX_BINARY);
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.WaitForText("kalendrix: a dumb terminal (TERM=dumb)"))
+      << pane.Screen();
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b")) << "nothing sent";
+
+  Pane batch(80, 25,
+             "printf '1,31,2000\\r3,1,2000\\rE' | TERM=dumb " KALENDRIX_BINARY
+             " | cat");
+  ASSERT_EQ(batch.WaitForEnd(), 0);
+  EXPECT_TRUE(batch.WaitForText("Total Time = 30 Days")) << batch.Screen();
+}
 
 TEST_F(TerminalSession, ClosedOutputPipeGivesTheTerminalBack) {
   Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " | true");
