@@ -38,7 +38,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   }
   if (stdin_is_tty_ && tty_.TakeKeyboard(input_fd)) {
     break_checking_ = tty_.found_signal_keys();
-    keys_.Open(input_fd, tty_.erase_byte());
+    keys_.Open(input_fd, tty_.erase_byte(), Charset());
   }
   if (display_fd_ >= 0 && !SameTerminal(display_fd_, tty_.keyboard_fd())) {
     // Standard input is redirected: keys typed on the display must not
@@ -140,7 +140,14 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   options.steady_block_own_cursor = SteadyBlockOwnCursor();
   options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
+  options.charset = Charset();
   return options;
+}
+
+TerminalCharset TerminalPlatform::Charset() const {
+  return CharsetOfLocale(EnvironmentValue("LC_ALL"),
+                         EnvironmentValue("LC_CTYPE"),
+                         EnvironmentValue("LANG"));
 }
 
 bool TerminalPlatform::IsKitty() const {

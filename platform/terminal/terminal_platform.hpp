@@ -17,6 +17,7 @@
 #include "platform/terminal/key_wait.hpp"
 #include "platform/terminal/room_wait.hpp"
 #include "platform/terminal/stdio_blocks.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
@@ -78,6 +79,8 @@ class TerminalPlatform : public StdioPlatform {
   bool CursorColourSettable() const;
   // The terminal's own cursor is given back as a steady block.
   bool SteadyBlockOwnCursor() const;
+  // The character set of the locale, which the terminal shows and types.
+  TerminalCharset Charset() const;
   // The display is kitty's.
   bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;
