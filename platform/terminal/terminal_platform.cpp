@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/terminal/fd_io.hpp"
+
 namespace kalendrix {
 namespace {
 
@@ -24,7 +26,8 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     : environment_(EnvironmentOf(environment)),
       mirror_(memory_),
       keys_([this] { Update(); }),
-      stdio_(input_fd, output_fd, [this] { Update(); }) {
+      stdio_(input_fd, output_fd, [this] { Update(); }),
+      needed_(needed) {
   stdin_is_tty_ = isatty(input_fd) == 1;
   stdout_is_tty_ = isatty(output_fd) == 1;
   ChooseDisplay(input_fd, output_fd);
@@ -197,8 +200,10 @@ void TerminalPlatform::SetBreakChecking(bool on) {
 void TerminalPlatform::Draw(bool final, bool may_end) {
   if (restored_) return;
   HandleEvents();
-  if (!mirror_.active() || !stdout_is_tty_) FlushStdout(may_end);
-  if (!mirror_.active()) return;
+  if (!mirror_.active() || !stdout_is_tty_ || (cramped_ && !final)) {
+    FlushStdout(may_end);
+  }
+  if (!mirror_.active() || (cramped_ && !final)) return;
   // Text written to standard output lands wherever the terminal's cursor
   // is; it goes first, and the screen is then drawn over it.
   const std::string_view before =
@@ -213,7 +218,21 @@ void TerminalPlatform::HandleEvents() {
   if (!signals_installed_) return;
   const SignalEvents events = TakeSignalEvents();
   if (events.continued) mirror_.CursorGivenBack();
-  if (events.resized || events.continued) mirror_.Resized();
+  if (!events.resized && !events.continued) return;
+  mirror_.Resized();
+  // A dialogue shown on standard output that no longer fits gives way to
+  // the waiting line until the terminal has grown again; the run goes on
+  // meanwhile.
+  int columns = 0;
+  int rows = 0;
+  cramped_ = mirror_.active() && stdout_is_tty_ &&
+             TerminalSize(display_fd_, columns, rows) &&
+             (columns < needed_.columns || rows < needed_.rows);
+  if (cramped_) {
+    // In the terminal's own colours.
+    WriteAll(display_fd_, "\x1b[0m" + RoomFrame(needed_, columns, rows, ""));
+    mirror_.ForgetScreen();
+  }
 }
 
 void TerminalPlatform::Restore() {

@@ -103,6 +103,10 @@ class TerminalPlatform : public StdioPlatform {
   DisplayMirror mirror_;
   KeyWait keys_;
   StdioBlocks stdio_;
+  // The room the dialogue needs, and whether the terminal has shrunk below
+  // it during the run.
+  TerminalRoom needed_;
+  bool cramped_ = false;
   bool signals_installed_ = false;
   bool restored_ = false;
   bool left_ = false;

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.hpp"
 #include "tests/support/shell_helpers.hpp"
@@ -201,6 +202,52 @@ TEST_F(TerminalSession, SmallTerminalWaitsUntilItHasGrown) {
   ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ?")))
       << pane.Screen();
   pane.Type("1,31,2000");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days"));
+  EXPECT_TRUE(CheckWhiteOnBlue(pane.Coloured(true)).faults.empty());
+  pane.Keys("E");
+  ASSERT_EQ(pane.WaitForEnd(), 0);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+}
+
+TEST_F(TerminalSession, TinyTerminalWrapsTheWaitLine) {
+  Pane pane(10, 4);
+  ASSERT_TRUE(pane.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows.size() >= 4 && rows[0] == "Needs" && rows[1] == "73x24, is" &&
+           rows[2] == "10x4; q" && rows[3] == "leaves";
+  })) << pane.Screen();
+  pane.Keys("q");
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+}
+
+// A window that shrinks below the dialogue's size shows the waiting line,
+// keys typed meanwhile are taken, and the dialogue as it stands comes back
+// once the window has grown.
+TEST_F(TerminalSession, ShrinkingDuringARunShowsTheWaitLineUntilItGrows) {
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+  pane.Type("1,31");
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31")));
+  pane.Resize(60, 20);
+  ASSERT_TRUE(
+      pane.WaitForRow(1, "Kalendrix needs 73x24, this is 60x20. Enlarge."))
+      << pane.Screen();
+  EXPECT_EQ(pane.Row(2), "");
+  pane.Type(",2000");
+  pane.Resize(10, 5);
+  ASSERT_TRUE(pane.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows.size() >= 3 && rows[0] == "Needs" && rows[1] == "73x24, is" &&
+           rows[2] == "10x5";
+  })) << pane.Screen();
+  pane.Resize(80, 25);
+  EXPECT_TRUE(pane.WaitForRow(3, From(15, "      ***   KALENDRIX   ***")))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+      << pane.Screen();
+  EXPECT_EQ(pane.Row(1), "");
   pane.Keys("Enter");
   pane.Type("3,1,2000");
   pane.Keys("Enter");
