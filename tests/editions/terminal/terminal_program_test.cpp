@@ -182,14 +182,12 @@ TEST(TerminalProgramTest, InTmuxTheScreenCursorAndSettingsAreRight) {
   })) << Cursor(pane);
   EXPECT_EQ(CheckWhiteOnBlue(pane.Coloured()).faults, "");
 
-  // A smaller window shows the screen cut to its size; the old size again
-  // shows all of it.
+  // A window too small for the dialogue shows the waiting line; the old
+  // size again shows all of the dialogue.
   pane.Resize(60, 20);
-  std::string cut = result[11].substr(0, 60);
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
   EXPECT_TRUE(pane.WaitForRows([&](const std::vector<std::string>& now) {
-    return now[11] == cut && now[2] == result[2] &&
-           now[19].empty() == result[19].empty();
+    return now[0] == "Kalendrix needs 73x24, this is 60x20. Enlarge." &&
+           now[11].empty();
   })) << pane.Screen();
   EXPECT_TRUE(pane.WaitForOutput("\x1b[2J")) << "cleared and drawn again";
   pane.Resize(80, 25);
