@@ -87,8 +87,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   if (extended_keys) {
     // Known to the handlers first: a signal in between undoes a request
     // that never came, which changes nothing.
-    if (signals_installed_) SignalExtendedKeysRequested();
-    tty_.RequestExtendedKeys(display_fd_);
+    // st sends forms for Insert, Delete and Ctrl-End that no key shares
+    // only with keypad-transmit on.
+    const bool keypad_transmit = IsSt();
+    if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
+    tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
   }
 }
 
@@ -161,26 +164,37 @@ bool TerminalPlatform::IsKitty() const {
          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
 }
 
+bool TerminalPlatform::IsSt() const {
+  const std::string_view term = EnvironmentValue("TERM");
+  return term == "st" || term.starts_with("st-");
+}
+
+bool TerminalPlatform::IsMlterm() const {
+  return EnvironmentValue("TERM").starts_with("mlterm") ||
+         (!EnvironmentValue("MLTERM").empty() &&
+          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty());
+}
+
 bool TerminalPlatform::SteadyBlockOwnCursor() const {
-  // xterm and rxvt take DECSCUSR 0 as a blinking block, where they start
-  // with a steady one. xterm names itself in XTERM_VERSION, which GNU screen
-  // inherits and passes the shapes through to; tmux keeps the outer
+  // xterm, rxvt and st take DECSCUSR 0 as a blinking block, where they
+  // start with a steady one. xterm names itself in XTERM_VERSION, which GNU
+  // screen inherits and passes the shapes through to; tmux keeps the outer
   // terminal's cursor itself.
   const std::string_view term = EnvironmentValue("TERM");
   return EnvironmentValue("TMUX").empty() &&
          (!EnvironmentValue("XTERM_VERSION").empty() ||
-          term.starts_with("rxvt"));
+          term.starts_with("rxvt") || IsSt());
 }
 
 bool TerminalPlatform::CursorColourSettable() const {
   // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112, and
   // tmux keeps or drops them as its own terminal can. rxvt sets the colour
-  // but knows no OSC 112 to give its own back, and the Linux console knows
-  // neither; nor is anything sent to a terminal that says nothing of
-  // itself.
+  // but knows no OSC 112 to give its own back, nor does st; mlterm ignores
+  // OSC 12, and the Linux console knows neither; nor is anything sent to a
+  // terminal that says nothing of itself.
   const std::string_view term = EnvironmentValue("TERM");
   return display_fd_ >= 0 && !term.empty() && term != "linux" &&
-         term != "dumb" && !term.starts_with("rxvt");
+         term != "dumb" && !term.starts_with("rxvt") && !IsSt() && !IsMlterm();
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {

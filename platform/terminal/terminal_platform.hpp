@@ -81,6 +81,9 @@ class TerminalPlatform : public StdioPlatform {
   bool SteadyBlockOwnCursor() const;
   // The character set of the locale, which the terminal shows and types.
   TerminalCharset Charset() const;
+  // The display is st's, or mlterm's.
+  bool IsSt() const;
+  bool IsMlterm() const;
   // The display is kitty's.
   bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;

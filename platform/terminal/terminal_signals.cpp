@@ -101,13 +101,18 @@ void WriteSafe(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Colours reset, the cursor at the program's position, shown in the
-// terminal's own shape and colour, the keyboard's extended mode off.
+// The cursor in the terminal's own colour, colours reset, the cursor at
+// the program's position, shown in the terminal's own shape, the keyboard's
+// modes off. The cursor colour's OSC goes first: some terminals drop the
+// printed text that follows an OSC up to the next escape sequence.
 void WriteGiveBackBytes() {
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.display_fd < 0) return;
-  char buffer[96];
+  char buffer[128];
   std::size_t size = 0;
+  if (terminal.cursor_colour) {
+    AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
+  }
   AppendSafe(buffer, size, sizeof buffer, "\x1b[0m");
   const int row = g_shared.cursor_row.load();
   const int column = g_shared.cursor_column.load();
@@ -123,11 +128,10 @@ void WriteGiveBackBytes() {
              : terminal.steady_block_cursor ? "\x1b[2 q"
                                             : "\x1b[0 q");
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
-  if (terminal.cursor_colour) {
-    AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
-  }
   if (terminal.extended_keys) {
-    AppendSafe(buffer, size, sizeof buffer, kExtendedKeysOff);
+    AppendSafe(buffer, size, sizeof buffer,
+               terminal.keypad_transmit ? kExtendedKeysAndKeypadOff
+                                        : kExtendedKeysOff);
   }
   WriteSafe(terminal.display_fd, buffer, size);
 }
@@ -195,8 +199,9 @@ void ResumeTerminal() {
   ApplyActiveModes();
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.extended_keys && terminal.display_fd >= 0) {
-    WriteSafe(terminal.display_fd, kExtendedKeysOn.data(),
-              kExtendedKeysOn.size());
+    const std::string_view on =
+        terminal.keypad_transmit ? kExtendedKeysAndKeypadOn : kExtendedKeysOn;
+    WriteSafe(terminal.display_fd, on.data(), on.size());
   }
   g_shared.continued = 1;
   Wake();
@@ -329,7 +334,10 @@ void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;
 }
 
-void SignalExtendedKeysRequested() { g_shared.terminal.extended_keys = true; }
+void SignalExtendedKeysRequested(bool keypad_transmit) {
+  g_shared.terminal.keypad_transmit = keypad_transmit;
+  g_shared.terminal.extended_keys = true;
+}
 
 BrokenPipeIgnored::BrokenPipeIgnored() {
   struct sigaction ignore = {};

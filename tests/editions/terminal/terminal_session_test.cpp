@@ -463,6 +463,34 @@ INSTANTIATE_TEST_SUITE_P(AtADatePrompt, EveryEndingSignal,
                            return std::string(sigabbrev_np(info.param));
                          });
 
+// In st the keys' application forms are on for the run and off again at
+// every end, the signals' included; Insert works.
+TEST_F(TerminalSession, StKeypadTransmitIsUndoneAtEveryEnd) {
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "by a signal" : "by the dialogue");
+    Pane pane(80, 25, std::string("TERM=st-256color ") + KALENDRIX_BINARY);
+    ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+    pane.Type("1,3,2000");
+    pane.Keys("Left Left Left Left Left IC");
+    pane.Type("1");
+    ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+        << pane.Screen();
+    if (by_signal) {
+      ASSERT_EQ(kill(pane.ProgramPid(), SIGTERM), 0);
+      ASSERT_EQ(pane.WaitForEnd(), 128 + SIGTERM);
+    } else {
+      pane.Keys("C-c");
+      ASSERT_TRUE(pane.WaitForText("Hit any key to return to system"));
+      ASSERT_EQ(pane.PressUntilEnd("q"), 0);
+    }
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    ASSERT_TRUE(pane.WaitForOutput("\x1b[?1l\x1b>"));
+    const std::string output = pane.Output();
+    EXPECT_GT(output.rfind("\x1b[?1l\x1b>"), output.rfind("\x1b[?1h\x1b="));
+    EXPECT_NE(output.find("\x1b[?1h\x1b="), std::string::npos);
+  }
+}
+
 // A closed standard descriptor at a terminal: a closed input is an empty
 // one, a closed error output changes nothing, and a closed output is a
 // failed one.
