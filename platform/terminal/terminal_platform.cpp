@@ -176,14 +176,14 @@ bool TerminalPlatform::IsMlterm() const {
 }
 
 bool TerminalPlatform::SteadyBlockOwnCursor() const {
-  // xterm, rxvt and st take DECSCUSR 0 as a blinking block, where they
-  // start with a steady one. xterm names itself in XTERM_VERSION, which GNU
-  // screen inherits and passes the shapes through to; tmux keeps the outer
+  // xterm, rxvt, st and mlterm take DECSCUSR 0 as a blinking block, where
+  // they start with a steady one. xterm names itself in XTERM_VERSION, which
+  // GNU screen inherits and passes the shapes through to; tmux keeps the outer
   // terminal's cursor itself.
   const std::string_view term = EnvironmentValue("TERM");
   return EnvironmentValue("TMUX").empty() &&
          (!EnvironmentValue("XTERM_VERSION").empty() ||
-          term.starts_with("rxvt") || IsSt());
+          term.starts_with("rxvt") || IsSt() || IsMlterm());
 }
 
 bool TerminalPlatform::CursorColourSettable() const {

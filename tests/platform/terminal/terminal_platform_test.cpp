@@ -213,6 +213,7 @@ TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
       {{"TERM=xterm", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=rxvt-unicode-256color"}, "\x1b[2 q"},
       {{"TERM=st-256color"}, "\x1b[2 q"},
+      {{"TERM=mlterm", "MLTERM=3.9.0"}, "\x1b[2 q"},
       {{"TERM=screen", "STY=1.name", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0",
         "XTERM_VERSION=XTerm(379)"},
