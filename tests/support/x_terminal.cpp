@@ -256,6 +256,8 @@ std::string_view TerminalName(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
       return "xterm";
+    case TerminalKind::kXtermLatin1:
+      return "xterm_latin1";
     case TerminalKind::kUrxvt:
       return "urxvt";
     case TerminalKind::kAlacritty:
@@ -286,6 +288,10 @@ std::vector<std::string> MissingPackages(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
       needs.emplace_back("xterm", "xterm");
+      break;
+    case TerminalKind::kXtermLatin1:
+      needs.emplace_back("xterm", "xterm");
+      needs.emplace_back("localedef", "locales");
       break;
     case TerminalKind::kUrxvt:
       needs.emplace_back("urxvt", "rxvt-unicode");
@@ -387,6 +393,26 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       // The exact colours, which xterm draws when told to.
       terminal = xterm + "env COLORTERM=truecolor " + shell;
       break;
+    case TerminalKind::kXtermLatin1: {
+      // xterm takes its encoding from the locale, which must exist: it is
+      // made in the test's directory.
+      const fs::path locales = dir / "locales";
+      fs::create_directories(locales);
+      if (!Shell("localedef -i en_US -f ISO-8859-1 " +
+                 Quote((locales / "en_US.ISO-8859-1").string()) +
+                 " >/dev/null 2>&1; echo $?")
+               .starts_with("0")) {
+        error_ = "localedef could not make en_US.ISO-8859-1";
+        return false;
+      }
+      std::string latin1 = xterm;
+      latin1.replace(latin1.find(" -u8 "), 5, " +u8 ");
+      terminal =
+          "env -u LC_ALL -u LC_CTYPE LOCPATH=" + Quote(locales.string()) +
+          " LANG=en_US.ISO-8859-1 " + latin1 + "env COLORTERM=truecolor " +
+          shell;
+      break;
+    }
     case TerminalKind::kUrxvt:
       // rxvt's own palette; its cursor in a colour that shows on blue, as
       // the program leaves rxvt's cursor colour alone, and on a dark

@@ -114,9 +114,11 @@ class XDisplay {
 };
 
 // The terminals the tests run the calculator in. tmux and GNU screen run
-// inside an xterm; xfce4-terminal stands for the VTE terminals.
+// inside an xterm; xfce4-terminal stands for the VTE terminals. The Latin-1
+// xterm is xterm +u8 in an ISO-8859-1 locale, made for it with localedef.
 enum class TerminalKind {
   kXterm,
+  kXtermLatin1,
   kUrxvt,
   kAlacritty,
   kKitty,

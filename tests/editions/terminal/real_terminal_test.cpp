@@ -47,6 +47,7 @@ constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
 Rgb DialogueBlue(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
+    case TerminalKind::kXtermLatin1:
     case TerminalKind::kAlacritty:
     case TerminalKind::kKitty:
     case TerminalKind::kXfce4:
@@ -309,6 +310,23 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   ASSERT_TRUE(WaitForFirstPrompt())
       << OffColourCells(term_->last_shot()) << Saved("prompt");
 
+  // Control characters typed show as glyphs (in Latin-1 as ASCII
+  // stand-ins), and nothing of them acts on the terminal: the rows below
+  // stay where they are. GNU screen keeps Ctrl-A for itself.
+  const bool screen = GetParam() == TerminalKind::kScreen;
+  term_->Key(screen ? "ctrl+v ctrl+q" : "ctrl+a ctrl+v ctrl+q");
+  EXPECT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(
+        picture, 12,
+        From(15, screen ? "Starting Date :  ? xx" : "Starting Date :  ? xxx"));
+  })) << Saved("controls");
+  // Esc clears the line; what is typed next waits until it has, or it
+  // would follow the Esc as an Alt key.
+  term_->Key("Escape");
+  EXPECT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(picture, 12, From(15, "Starting Date :  ? "));
+  })) << Saved("cleared");
+
   // Overwrite mode shows an underline, insert mode a block.
   term_->Type("1,3");
   EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline))
@@ -470,11 +488,11 @@ TEST_P(RealTerminal, SmallWindowWaitsThenGrowsIntoTheDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RealTerminal,
-    ::testing::Values(TerminalKind::kXterm, TerminalKind::kUrxvt,
-                      TerminalKind::kAlacritty, TerminalKind::kKitty,
-                      TerminalKind::kTmux, TerminalKind::kScreen,
-                      TerminalKind::kSt, TerminalKind::kMlterm,
-                      TerminalKind::kXfce4),
+    ::testing::Values(TerminalKind::kXterm, TerminalKind::kXtermLatin1,
+                      TerminalKind::kUrxvt, TerminalKind::kAlacritty,
+                      TerminalKind::kKitty, TerminalKind::kTmux,
+                      TerminalKind::kScreen, TerminalKind::kSt,
+                      TerminalKind::kMlterm, TerminalKind::kXfce4),
     [](const auto& info) {
       return std::string(harness::TerminalName(info.param));
     });
