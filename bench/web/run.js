@@ -1,7 +1,8 @@
 // Figures of the browser edition: the size of the site, the time from
 // navigation to the first screen in headless Chromium on a local server,
-// and the time per key (from its keydown until the program waits again)
-// and per drawn frame. Needs `make web` and the test packages
+// the time per key (from its keydown until the program waits again, until
+// the screen's DOM is updated, and until the frame that paints it: the
+// first task after the next animation frame) and per drawn frame. Needs `make web` and the test packages
 // (cd tests/editions/web && npm ci).
 //   node bench/web/run.js [--site build-web/site] [--loads 21] [--rounds 10]
 'use strict';
@@ -65,9 +66,10 @@ async function main() {
         keys.push(key);
       }
     }
-    for (const key of keys) {
+    for (const [i, key] of keys.entries()) {
       await page.keyboard.press(key);
-      await eventually(page, () => window.kalendrix.idle, 'the next wait');
+      await eventually(page, (n) => window.kalendrix.idle &&
+                       window.kalendrix.timings().paint.length > n, 'the next paint', 15000, i);
     }
     const timings = await page.evaluate(() => window.kalendrix.timings());
     const k = timings.keys;
@@ -76,6 +78,14 @@ async function main() {
         median(k).toFixed(3)} ms, 95th percentile ${
         percentile(k, 0.95).toFixed(3)} ms, max ${Math.max(...k).toFixed(3)} ms (${
         k.length} keys)`);
+    const d = timings.dom;
+    const p = timings.paint;
+    console.log(`keydown to the screen's DOM updated: median ${
+        median(d).toFixed(3)} ms, 95th percentile ${
+        percentile(d, 0.95).toFixed(3)} ms (${d.length} keys)`);
+    console.log(`keydown to paint (first task after the next frame): median ${
+        median(p).toFixed(3)} ms, 95th percentile ${
+        percentile(p, 0.95).toFixed(3)} ms (${p.length} keys)`);
     console.log(`time per drawn frame (changed rows only): median ${
         median(f).toFixed(3)} ms, 95th percentile ${
         percentile(f, 0.95).toFixed(3)} ms, max ${Math.max(...f).toFixed(3)} ms (${

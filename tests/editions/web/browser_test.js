@@ -334,6 +334,16 @@ const tests = {
     await page.close();
   },
 
+  async 'the footer shows the version that kalendrix --version prints'(ctx) {
+    if (!ctx.native) return;
+    const version = execFileSync(ctx.native, ['--version'], {encoding: 'utf8'})
+        .trim().replace(/^kalendrix /, '');
+    const {page} = await openPage(ctx.browser, ctx.url);
+    assert.match(await page.$eval('footer', (e) => e.textContent),
+                 new RegExp(`^Kalendrix ${version.replace(/\./g, '\\.')}\\. `));
+    await page.close();
+  },
+
   async 'the single-file page works opened from disk'(ctx) {
     if (!ctx.single) return;
     const {page, errors} = await openPage(ctx.browser, url.pathToFileURL(ctx.single).href);
@@ -729,7 +739,7 @@ async function main() {
   const {server, url: siteUrl} = await serve(args.site);
   const {browser, close} = await launch();
   const context = {browser, url: siteUrl, screenScript: args.script, single: args.single,
-                   site: args.site};
+                   site: args.site, native: args.native};
   let failed = 0;
   try {
     for (const [name, test] of Object.entries(tests)) {
