@@ -641,6 +641,15 @@
     fail('Kalendrix could not load its program (kalendrix.js). Check the ' +
          'connection and reload the page.');
   } else {
+    // A link may carry a computation to type: #keys=1,31,2000%0D3,1,2000%0D.
+    const typed = /^#keys=(.*)$/.exec(location.hash);
+    if (typed) {
+      try {
+        early.push({text: decodeURIComponent(typed[1])});
+      } catch (error) {
+        // not text: nothing is typed
+      }
+    }
     startRun();
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
       navigator.serviceWorker.register('sw.js').catch(() => {});

@@ -432,6 +432,15 @@ const tests = {
     await page.close();
   },
 
+  async 'a link with #keys= types its computation'(ctx) {
+    const {page} = await openPage(ctx.browser, `${ctx.url}#keys=1,31,2000%0D3,1,2000%0D`);
+    await eventually(page, () => window.kalendrix.idle &&
+                     window.kalendrix.text().join('\n').includes('Total Time'), 'the result');
+    assert.match((await page.evaluate(() => window.kalendrix.text())).join('\n'),
+                 /1 \/ 31 \/ 2000 {4}---> {4}3 \/ 1 \/ 2000[^]*Total Time = 30 Days/);
+    await page.close();
+  },
+
   // --- Scale.
   async 'the screen lies inside the window at every size and fills large ones'(ctx) {
     for (const [width, height, least] of [[390, 844, 0.95], [844, 390, 0.9],
