@@ -18,8 +18,11 @@
   const kFont = '16px KalendrixVGA';
   // A paste longer than this is cut: it is typed ahead, key by key.
   const kPasteLimit = 4096;
-  // The visual bell flashes at most this often in any second.
+  // The visual bell flashes at most this often in any second: in a window
+  // a little longer than a second, so that timers' jitter never lets a 4th
+  // flash into one.
   const kFlashesPerSecond = 3;
+  const kFlashWindowMs = 1050;
 
   const $ = (id) => document.getElementById(id);
   const frame = $('frame');
@@ -112,7 +115,7 @@
   let flashEnd = null;
   function ring() {
     const now = performance.now();
-    while (flashes.length && now - flashes[0] >= 1000) flashes.shift();
+    while (flashes.length && now - flashes[0] >= kFlashWindowMs) flashes.shift();
     if (flashes.length >= kFlashesPerSecond) return;
     flashes.push(now);
     screen.classList.add('flash');
