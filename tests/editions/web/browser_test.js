@@ -242,7 +242,7 @@ const tests = {
     await (await dialogue(ctx, [
       computation('1,1,2000', '1,2,2000'), press('x'), press('F1'),
       press('Enter'), press('ArrowUp'), press('N'), type('5'),
-      press('c', 'Control'), press('F5'),
+      press('c', 'Control'), press('F2'),
     ])).page.close();
   },
 
@@ -303,7 +303,7 @@ const tests = {
     await (await dialogue(ctx, [
       keydown('é', 'Digit2'), keydown('ñ', 'Semicolon'), keydown('½', 'Digit5'),
       keydown('ß', 'Minus'), keydown('€', 'KeyE'), press('a', 'Control'),
-      press('p', 'Control'), press('Escape'), press('Enter'),
+      press('q', 'Control'), press('Escape'), press('Enter'),
     ])).page.close();
   },
 
