@@ -16,7 +16,14 @@ const press = (key, ...mods) => ({press: key, mods});
 const type = (text) => [...text].map((c) => press(c));
 const paste = (text) => ({paste: text});
 // A keydown as a layout other than the US one sends it.
-const keydown = (key, code) => ({dispatch: {key, code}});
+const keydown = (key, code) => ({dispatch: {key, code, mods: []}});
+// A keydown of the US layout as an event of the page alone, for the keys
+// that the browser would act on if the driver pressed them (reload, print,
+// close, the developer tools).
+const kCodes = {'-': 'Minus', '=': 'Equal', ']': 'BracketRight', '\\': 'Backslash'};
+const codeOf = (key) => kCodes[key] || (/^[a-z]$/.test(key) ? `Key${key.toUpperCase()}` :
+                                        /^[0-9]$/.test(key) ? `Digit${key}` : key);
+const unsent = (key, ...mods) => ({dispatch: {key, code: codeOf(key), mods}});
 // Text as touch keyboards send it: committed by the input method at once,
 // or composed first (as Android's keyboards compose words); an input event
 // after a keydown "Unidentified" (key code 229); a key of the touch row.
@@ -62,9 +69,11 @@ async function perform(page, step) {
           'paste', {clipboardData: data, bubbles: true, cancelable: true}));
     }, step.paste);
   } else if (step.dispatch) {
-    await page.evaluate(({key, code}) => {
-      document.activeElement.dispatchEvent(new KeyboardEvent(
-          'keydown', {key, code, bubbles: true, cancelable: true}));
+    await page.evaluate(({key, code, mods}) => {
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {
+        key, code, bubbles: true, cancelable: true,
+        shiftKey: mods.includes('Shift'), ctrlKey: mods.includes('Control'),
+        altKey: mods.includes('Alt')}));
     }, step.dispatch);
   } else {
     for (const mod of step.mods) await page.keyboard.down(mod);
@@ -256,24 +265,25 @@ const tests = {
     const special = [
       'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
       'PageUp', 'PageDown', 'Insert', 'Delete', 'Backspace', 'Tab', 'Escape',
-      'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11',
-      'F12', 'Numpad0', 'Numpad1', 'Numpad5', 'Numpad9', 'NumpadAdd',
+      'Numpad0', 'Numpad1', 'Numpad5', 'Numpad9', 'NumpadAdd',
       'NumpadSubtract', 'NumpadMultiply', 'NumpadDivide',
     ].map((key) => press(key));
+    special.push(...['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
+                     'F11', 'F12'].map((key) => unsent(key)));
     // The keypad's point as browsers send it (the driver sends no key name).
     special.push(keydown('.', 'NumpadDecimal'), keydown('Delete', 'NumpadDecimal'),
                  keydown('7', 'Numpad7'));
     const withMods = [
-      press('F1', 'Shift'), press('F2', 'Control'), press('F3', 'Alt'),
-      press('F11', 'Shift'), press('F12', 'Alt'),
-      press('Home', 'Control'), press('End', 'Control'),
-      press('PageUp', 'Control'), press('PageDown', 'Control'),
-      press('Insert', 'Control'), press('Delete', 'Control'),
-      press('ArrowUp', 'Alt'), press('ArrowDown', 'Control'),
+      unsent('F1', 'Shift'), unsent('F2', 'Control'), unsent('F3', 'Alt'),
+      unsent('F11', 'Shift'), unsent('F12', 'Alt'),
+      unsent('Home', 'Control'), press('End', 'Control'),
+      unsent('PageUp', 'Control'), unsent('PageDown', 'Control'),
+      unsent('Insert', 'Control'), press('Delete', 'Control'),
+      unsent('ArrowUp', 'Alt'), unsent('ArrowDown', 'Control'),
       press('Backspace', 'Control'), press('Enter', 'Control'),
-      press('a', 'Alt'), press('1', 'Alt'), press('=', 'Alt'),
-      ...'adbfeknruopqsvwxyzgl'.split('').map((c) => press(c, 'Control')),
-      press('6', 'Control'), press('-', 'Control'), press('2', 'Control'),
+      unsent('a', 'Alt'), unsent('1', 'Alt'), unsent('=', 'Alt'),
+      ...'adbfeknruopqsvwxyzgl'.split('').map((c) => unsent(c, 'Control')),
+      unsent('6', 'Control'), unsent('-', 'Control'), unsent('2', 'Control'),
       press(']', 'Control'), press('\\', 'Control'),
     ];
     const {result} = await dialogue(ctx, [
