@@ -566,14 +566,28 @@
     event.clipboardData.setData('text/plain', text.join('\n').trimEnd());
     event.preventDefault();
   });
+  // The clipboard API exists only on secure pages (https, localhost); on
+  // others the result is copied through a selection of it.
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch (error) {
+      const field = document.createElement('textarea');
+      field.value = text;
+      field.className = 'hidden';
+      document.body.append(field);
+      field.select();
+      const copied = document.execCommand('copy');
+      field.remove();
+      copyResult.focus();
+      return copied;
+    }
+  }
   copyResult.addEventListener('click', async () => {
     if (!run || !run.result) return;
-    try {
-      await navigator.clipboard.writeText(run.result);
-      spoken.textContent = 'The result is copied.';
-    } catch (error) {
-      spoken.textContent = 'The result could not be copied.';
-    }
+    spoken.textContent = await copyText(run.result) ? 'The result is copied.' :
+                                                      'The result could not be copied.';
   });
 
   runAgain.addEventListener('click', () => startRun());

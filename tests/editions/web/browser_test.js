@@ -740,7 +740,22 @@ const tests = {
     });
     await page.click('#copy-result');
     await eventually(page, () => window.testCopied !== undefined, 'the copied result');
-    assert.strictEqual(await page.evaluate(() => window.testCopied), [
+    const copiedResult = await page.evaluate(() => window.testCopied);
+    // Without the clipboard API (a page that is not secure), through a
+    // selection of the text.
+    await page.evaluate(() => {
+      window.testCopied = undefined;
+      navigator.clipboard.writeText = () => Promise.reject(new Error('not secure'));
+      document.addEventListener('copy', (event) => {
+        const field = event.target;
+        window.testCopied = field.value.slice(field.selectionStart, field.selectionEnd);
+      });
+    });
+    await page.click('#copy-result');
+    await eventually(page, () => window.testCopied !== undefined, 'the result copied by selection');
+    assert.strictEqual(await page.evaluate(() => window.testCopied), copiedResult);
+    assert.strictEqual(await page.$eval('#spoken', (e) => e.textContent), 'The result is copied.');
+    assert.strictEqual(copiedResult, [
       '1 / 31 / 2000    --->    3 / 1 / 2000    :',
       'Total Time = 30 Days = .082 Years = 720 Hours',
       'To determine the day of the week of the starting date,',
