@@ -8,15 +8,15 @@ shows for the same keys.
                          editing keys, Insert changing the cursor's size,
                          Ctrl-Break dropped at the reply, a refused reply,
                          the key labels, Ctrl-C and the key wait; a second
-                         run ended with E, a third with Ctrl-Break in the
-                         date. While it runs the program's own buffer is
-                         active, 80x25, with the PC's palette or (where the
-                         console ignores colour tables, as Wine 8 does) the
-                         console's. After each
-                         run the user's buffer is the one before: every
-                         line of its 300-line history with its colours,
-                         its size, window, colours, palette, cursor and
-                         modes.
+                         run ended with Ctrl-Break in the date; a third
+                         ended with E, its window made larger during it.
+                         While it runs the program's own buffer is active,
+                         80x25, with the PC's palette or (where the console
+                         ignores colour tables, as Wine 8 does) the
+                         console's. After each run the user's buffer is
+                         the one before: every line of its 300-line
+                         history with its colours, its size, window,
+                         colours, palette, cursor and modes.
   --surface tmux         the quick runs: Wine's console on the tty of a
                          tmux pane, typed into with send-keys, what tmux
                          shows read with capture-pane: one computation and
@@ -64,6 +64,11 @@ KEYS.update({
     "ctrl+c": (0x2E, 0x03),
     "ctrl+Pause": (0, 0),  # Ctrl-Break: the PC's empty keystroke
 })
+
+
+# Steps that are no keys: the console window resized by the user (its
+# size in pixels), which must leave the program's screen as it was.
+WINDOW_STEPS = {"grow": (900, 600), "shrink": (400, 200)}
 
 
 def typed(text):
@@ -150,7 +155,8 @@ def memory_screens(args, steps, work, name):
     script = os.path.join(work, name + ".keys")
     with open(script, "w") as f:
         for step in steps:
-            f.write(" ".join("%02x/%02x" % KEYS[key] for key in step) + "\n")
+            f.write(" ".join("%02x/%02x" % KEYS[key] for key in step
+                             if key not in WINDOW_STEPS) + "\n")
     done = subprocess.run(args.wine + [args.screens, script],
                           stdout=subprocess.PIPE, check=True, timeout=120)
     return parse_screens(done.stdout.decode())
@@ -221,8 +227,15 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
             def type_keys():
                 subprocess.run(["xdotool", "windowfocus", "--sync",
                                 window_id], env=env, check=True, timeout=30)
-                subprocess.run(["xdotool", "key", "--delay", "20"] + keys,
-                               env=env, check=True, timeout=60)
+                for step in (key for key in keys if key in WINDOW_STEPS):
+                    width, height = WINDOW_STEPS[step]
+                    subprocess.run(["xdotool", "windowsize", window_id,
+                                    str(width), str(height)], env=env,
+                                   check=True, timeout=30)
+                pressed = [key for key in keys if key not in WINDOW_STEPS]
+                if pressed:
+                    subprocess.run(["xdotool", "key", "--delay", "20"] +
+                                   pressed, env=env, check=True, timeout=60)
 
             if keys:
                 type_keys()
@@ -332,8 +345,10 @@ def wineconsole_test(args, work):
                            {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
         run_in_wineconsole(args, display, work, "break",
                            [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
+        # A window made larger during the run: the program's buffer goes
+        # back to 80x25 and shows the same screen.
         run_in_wineconsole(args, display, work, "exit",
-                           [typed("1,31,2000") + ["Return"],
+                           [typed("1,31,2000") + ["Return"], ["grow"],
                             typed("3,1,2000") + ["Return"], ["e"]], {})
     finally:
         xvfb.terminate()
