@@ -21,8 +21,11 @@ shows for the same keys.
                          tmux pane, typed into with send-keys, what tmux
                          shows read with capture-pane: one computation and
                          E; a 60x20 pane, where the wait line shows and q
-                         leaves with status 1; /? and -h, which print the
-                         help and end without a key.
+                         leaves with status 1; the screen drawn in the
+                         user's own buffer (user_buffer_screen.exe, the way
+                         for consoles that refuse a second buffer), after
+                         which the buffer must come back whole; /? and -h,
+                         which print the help and end without a key.
 
 The program runs under console_probe.exe, which sets the console to a state
 unlike the program's, starts kalendrix.exe in it and writes the console's
@@ -427,6 +430,19 @@ def tmux_test(args, work):
         check_given_back(pane.dump("before.txt"), after, status="1")
     finally:
         pane.close()
+    # The way for consoles without a second buffer: drawn in the user's
+    # buffer, which comes back whole.
+    runner = argparse.Namespace(**dict(vars(args), exe=args.user_buffer))
+    pane = TmuxRun(runner, work, "tmux_user_buffer", 80, 25)
+    try:
+        check(pane.shows("DRAWN IN THE USER'S BUFFER"),
+              "tmux: nothing drawn in the user's buffer")
+        pane.type("x")
+        after = pane.ended()
+        check(after, "tmux: the user's buffer screen did not end")
+        check_given_back(pane.dump("before.txt"), after)
+    finally:
+        pane.close()
     # The help, without the dialogue: no key is typed, and the run ends.
     for flag in ("/?", "-h"):
         pane = TmuxRun(args, work, "tmux_help", 80, 25, [flag])
@@ -447,6 +463,7 @@ def main():
                         required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--user-buffer", required=True)
     parser.add_argument("--screens", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True)
