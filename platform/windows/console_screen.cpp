@@ -302,7 +302,27 @@ void ConsoleScreen::Restore(bool keep_screen) {
     const std::wstring text = keep_screen ? ScreenText() : std::wstring();
     SetConsoleActiveScreenBuffer(user_);
     output_ = user_;
-    WriteWide(text);
+    if (!text.empty()) {
+      // The line ends must act in the user's buffer, whatever its mode.
+      DWORD mode = 0;
+      const bool moded = GetConsoleMode(user_, &mode) != 0;
+      if (moded) SetConsoleMode(user_, mode | ENABLE_PROCESSED_OUTPUT);
+      // The lines the screen takes are cleared first, so that nothing of
+      // what lay there shows beside it.
+      CONSOLE_SCREEN_BUFFER_INFO user{};
+      if (GetConsoleScreenBufferInfo(user_, &user)) {
+        const auto lines =
+            static_cast<DWORD>(std::count(text.begin(), text.end(), L'\n') + 1);
+        const DWORD cells = lines * static_cast<DWORD>(user.dwSize.X);
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(user_, L' ', cells, user.dwCursorPosition,
+                                    &done);
+        FillConsoleOutputAttribute(user_, user.wAttributes, cells,
+                                   user.dwCursorPosition, &done);
+      }
+      WriteWide(text);
+      if (moded) SetConsoleMode(user_, mode);
+    }
     CloseHandle(own_);
     CloseHandle(user_);
     own_ = nullptr;

@@ -24,7 +24,9 @@ shows for the same keys.
                          leaves with status 1; the screen drawn in the
                          user's own buffer (user_buffer_screen.exe, the way
                          for consoles that refuse a second buffer), after
-                         which the buffer must come back whole; /? and -h,
+                         which the buffer must come back whole; a run with
+                         its input redirected, whose last screen must
+                         follow the history in the user's buffer; /? and -h,
                          which print the help and end without a key.
 
 The program runs under console_probe.exe, which sets the console to a state
@@ -363,7 +365,8 @@ class TmuxRun:
     """The probe and kalendrix.exe (with `arguments`) on Wine's console in a
     tmux pane of `columns` x `rows`."""
 
-    def __init__(self, args, work, name, columns, rows, arguments=()):
+    def __init__(self, args, work, name, columns, rows, arguments=(),
+                 program=None):
         self.run_dir = os.path.join(work, name)
         shutil.rmtree(self.run_dir, ignore_errors=True)
         os.makedirs(self.run_dir)
@@ -372,7 +375,7 @@ class TmuxRun:
         command = "exec " + " ".join(shlex.quote(word) for word in
             ["env", "-u", "DISPLAY", f"WINEPREFIX={args.prefix}",
              "WINEDEBUG=-all", "wine", args.probe, windows_path(self.run_dir),
-             windows_path(args.exe)] + list(arguments))
+             program or windows_path(args.exe)] + list(arguments))
         subprocess.run(self.tmux + ["new-session", "-d", "-x", str(columns),
                                     "-y", str(rows), command],
                        check=True, timeout=30)
@@ -441,6 +444,28 @@ def tmux_test(args, work):
         after = pane.ended()
         check(after, "tmux: the user's buffer screen did not end")
         check_given_back(pane.dump("before.txt"), after)
+    finally:
+        pane.close()
+    # Input redirected: nobody typed into the run, so its last screen is
+    # written into the user's buffer at its cursor, as output; the history
+    # above the cursor stays.
+    source = os.path.join(work, "dates.txt")
+    with open(source, "wb") as f:
+        f.write(b"1,31,2000\r3,1,2000\rE")
+    pane = TmuxRun(args, work, "tmux_redirected", 80, 25,
+                   ["/c", windows_path(args.exe), "<", windows_path(source)],
+                   program="cmd")
+    try:
+        after = pane.ended()
+        check(after and after.get("exit") == "0",
+              "tmux: the redirected run did not end with status 0")
+        before = pane.dump("before.txt")
+        cursor_row = cursor_of(before)[0]
+        check(after["line"][:cursor_row] == before["line"][:cursor_row],
+              "tmux: the history above the cursor changed")
+        check(any("Total Time = 30 Days = .082 Years = 720 Hours" in line
+                  for line in after["line"][cursor_row:]),
+              "tmux: the last screen is not in the user's buffer")
     finally:
         pane.close()
     # The help, without the dialogue: no key is typed, and the run ends.
