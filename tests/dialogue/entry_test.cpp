@@ -18,7 +18,11 @@ std::string From(int column, std::string_view text) {
   return row;
 }
 
-// A date entry behind the starting label, as the dialogue calls it.
+// The starting label, as the dialogue prints it.
+constexpr PrintTemplate kLabel{{"", PrintSeparator::NextZone},
+                               {"Starting Date :  ", PrintSeparator::Adjoin}};
+
+// A date entry with the starting label, as the dialogue calls it.
 struct EntryRig {
   explicit EntryRig(bool input = false, bool output = false)
       : input_redirected(input), output_redirected(output) {
@@ -30,14 +34,12 @@ struct EntryRig {
     screen.SetColours(15, 1, 0);
     screen.ClearScreen();
     screen.SetTextViewport(12, 24);
-    printer.PrintText("", PrintSeparator::NextZone);
-    printer.PrintText("Starting Date :  ", PrintSeparator::Adjoin);
   }
   // Reads one entry; nothing when the script ran out first.
   std::optional<std::array<std::int32_t, 3>> Read() {
     std::array<std::int32_t, 3> values{-7, -7, -7};
     try {
-      entry.ReadEntry(values[0], values[1], values[2]);
+      entry.ReadEntry(kLabel, values[0], values[1], values[2]);
     } catch (const ScriptExhausted&) {
       last_refused = values;
       return std::nullopt;
@@ -149,7 +151,7 @@ TEST(ReadEntry, RefusalsAtTheBottomRowScrollTheViewport) {
   rig.screen.PlaceCursor(24, 1);
   rig.platform.TypeTextLater("9E9,1,1\r");
   EXPECT_FALSE(rig.Read());
-  EXPECT_EQ(rig.platform.RowText(20), From(1, "? 9E9,1,1"));
+  EXPECT_EQ(rig.platform.RowText(20), From(15, "Starting Date :  ? 9E9,1,1"));
   EXPECT_EQ(rig.platform.RowText(21), From(1, ""));
   EXPECT_EQ(rig.platform.RowText(22), From(1, "Overflow"));
   EXPECT_EQ(rig.platform.RowText(23), From(1, "Redo from start"));
@@ -209,6 +211,17 @@ TEST(ReadEntryRedirected, BothRedirectedEditedLinesAndTheInputsEnd) {
     EXPECT_EQ(rig.platform.stdout_bytes(), c.output)
         << testing::PrintToString(c.input);
   }
+}
+
+// A label that does not start its line is printed item by item, as any
+// print list, before the line read ahead whole.
+TEST(ReadEntryRedirected, LabelBehindOtherTextOfItsLine) {
+  EntryRig rig(true, true);
+  rig.platform.SetStdin("1,2,3\r");
+  rig.printer.PrintText("x", PrintSeparator::Adjoin);
+  EXPECT_EQ(rig.Read(), (std::array<std::int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(rig.platform.stdout_bytes(),
+            "x" + std::string(13, ' ') + "Starting Date :  ? 1,2,3\r\n");
 }
 
 }  // namespace
