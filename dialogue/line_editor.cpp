@@ -343,21 +343,17 @@ std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
 bool LineEditor::TakeWholeLine(Platform& platform) {
   const std::span<const std::uint8_t> unread = platform.UnreadStdin();
   // A line longer than the text can hold is not taken whole, so the bytes
-  // are looked at only up to the first one past that length. Each is copied
-  // into the text as it is looked at; for a line not taken, the empty text
-  // is closed again.
+  // are looked at only up to the first one past that length: one scan for
+  // the first byte that is not plain, then, for a line taken, one copy.
   const std::size_t most = std::min(
       unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
-  std::size_t length = 0;
-  for (; length < most && IsPlainCharacter(unread[length]); ++length) {
-    buffer_.text[length] = unread[length];
-  }
+  const std::size_t length = PlainRun(unread.first(most));
   if (length == most || ByteCommand(unread[length]) != Command::kEnter) {
-    buffer_.text[0] = 0;
     return false;
   }
   // The text was empty and in overwrite mode, with nothing shown: the
   // characters are the text now, and the edit position is behind them.
+  std::memcpy(buffer_.text.data(), unread.data(), length);
   buffer_.length = static_cast<int>(length);
   buffer_.text[length] = 0;
   buffer_.edit_position = buffer_.length;
