@@ -84,4 +84,17 @@ ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts) {
   }
 }
 
+RunOutcome RunAndGiveBack(Platform& platform,
+                          const std::function<void()>& give_back,
+                          const StartupFacts& facts) {
+  RunOutcome outcome;
+  try {
+    outcome.status = RunProgram(platform, facts).status;
+  } catch (...) {
+    outcome = {kInternalErrorStatus, true};
+  }
+  give_back();
+  return outcome;
+}
+
 }  // namespace kalendrix

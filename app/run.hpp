@@ -3,6 +3,8 @@
 // by throwing ProcessEnd, which main (or a test) catches.
 #pragma once
 
+#include <functional>
+
 #include "platform/platform.hpp"
 
 namespace kalendrix {
@@ -27,5 +29,22 @@ struct StartupFacts {
 
 // StartRun caught: the way the run ended.
 ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts = {});
+
+// The exit status of a run that failed inside the program.
+inline constexpr int kInternalErrorStatus = 70;
+
+// How a run ended, as its process entry reports it.
+struct RunOutcome {
+  int status = 0;
+  // Something inside the program failed; the status is kInternalErrorStatus.
+  bool internal_error = false;
+};
+
+// The run of every process entry: the program on `platform`, then
+// `give_back` (the surface left as it was found), whichever way the run
+// ends.
+RunOutcome RunAndGiveBack(Platform& platform,
+                          const std::function<void()>& give_back,
+                          const StartupFacts& facts = {});
 
 }  // namespace kalendrix
