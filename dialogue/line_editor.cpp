@@ -42,7 +42,7 @@ LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
 
 // The control codes that a text may hold are placed like any character;
 // the others are commands, or refused.
-LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
+constexpr LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
   switch (byte) {
     case 0:
       return Command::kIgnore;
@@ -328,16 +328,24 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
   return false;
 }
 
-bool LineEditor::IsPlainCharacter(std::uint8_t byte) {
-  // 254 is refused; every other byte from 32 on is a character.
-  return byte != 254 &&
-         (byte >= 32 || ByteCommand(byte) == Command::kCharacter);
-}
+const std::array<bool, 256> LineEditor::kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 256; ++byte) {
+    // 254 is refused; every other byte from 32 on is a character.
+    plain[static_cast<std::size_t>(byte)] =
+        byte != 254 &&
+        (byte >= 32 ||
+         ByteCommand(static_cast<std::uint8_t>(byte)) == Command::kCharacter);
+  }
+  return plain;
+}();
 
 std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
-  std::size_t run = 0;
-  while (run < bytes.size() && IsPlainCharacter(bytes[run])) ++run;
-  return run;
+  const std::uint8_t* const begin = bytes.data();
+  const std::uint8_t* const end = begin + bytes.size();
+  const std::uint8_t* p = begin;
+  while (p != end && IsPlainCharacter(*p)) ++p;
+  return static_cast<std::size_t>(p - begin);
 }
 
 bool LineEditor::TakeWholeLine(Platform& platform) {
