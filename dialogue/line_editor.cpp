@@ -341,27 +341,30 @@ const std::array<bool, 256> LineEditor::kPlainBytes = [] {
 }();
 
 std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* const begin = bytes.data();
-  const std::uint8_t* const end = begin + bytes.size();
-  const std::uint8_t* p = begin;
-  while (p != end && IsPlainCharacter(*p)) ++p;
-  return static_cast<std::size_t>(p - begin);
+  std::size_t run = 0;
+  while (run < bytes.size() && IsPlainCharacter(bytes[run])) ++run;
+  return run;
 }
 
 bool LineEditor::TakeWholeLine(Platform& platform) {
   const std::span<const std::uint8_t> unread = platform.UnreadStdin();
   // A line longer than the text can hold is not taken whole, so the bytes
-  // are looked at only up to the first one past that length: one scan for
-  // the first byte that is not plain, then, for a line taken, one copy.
+  // are looked at only up to the first one past that length. Each is copied
+  // into the text as it is looked at, which for lines of a date's length
+  // costs less than a scan and then a copy; for a line not taken, the empty
+  // text is closed again.
   const std::size_t most = std::min(
       unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
-  const std::size_t length = PlainRun(unread.first(most));
+  std::size_t length = 0;
+  for (; length < most && IsPlainCharacter(unread[length]); ++length) {
+    buffer_.text[length] = unread[length];
+  }
   if (length == most || ByteCommand(unread[length]) != Command::kEnter) {
+    buffer_.text[0] = 0;
     return false;
   }
   // The text was empty and in overwrite mode, with nothing shown: the
   // characters are the text now, and the edit position is behind them.
-  std::memcpy(buffer_.text.data(), unread.data(), length);
   buffer_.length = static_cast<int>(length);
   buffer_.text[length] = 0;
   buffer_.edit_position = buffer_.length;
