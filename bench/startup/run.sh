@@ -35,7 +35,7 @@ echo "first full screen, median of $runs runs (fastest):"
 echo "  minimal raw-mode program  ${base_median} ms (${base_best} ms)"
 echo "  kalendrix                 ${median} ms (${best} ms)"
 awk -v a="$median" -v b="$base_median" \
-  'BEGIN { printf "  ratio                     %.2f (target below 1.5)\n", a / b }'
+  'BEGIN { printf "  ratio                     %.2f (target: 1 or below)\n", a / b }'
 echo "peak resident memory (ru_maxrss):"
 echo "  minimal raw-mode program  ${base_rss} KiB"
 echo "  kalendrix, one computation ${rss} KiB"
