@@ -2,7 +2,9 @@
 // ignores every other argument, runs the program on the process's console
 // (the terminal, or the Windows console) and gives it back whichever way
 // the run ends.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,6 +19,19 @@ namespace {
 // for the dialogue, or the terminal cannot show it.
 constexpr int kLeftSmallTerminal = 1;
 
+// Prints the answer to an option; a standard output that cannot take it is
+// reported, as after a run.
+int PrintAnswer(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  std::fprintf(stderr, "kalendrix: cannot write standard output: %s\n",
+               std::strerror(error != 0 ? error : EIO));
+  return kalendrix::kStreamFaultStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,12 +41,9 @@ int main(int argc, char** argv) {
   switch (
       kalendrix::ReadCommandLine(arguments, kalendrix::kNativeCommandLine)) {
     case kalendrix::CommandRequest::kHelp:
-      std::fputs(kalendrix::HelpText(kalendrix::kNativeCommandLine).c_str(),
-                 stdout);
-      return 0;
+      return PrintAnswer(kalendrix::HelpText(kalendrix::kNativeCommandLine));
     case kalendrix::CommandRequest::kVersion:
-      std::fputs(kalendrix::VersionText(KALENDRIX_VERSION).c_str(), stdout);
-      return 0;
+      return PrintAnswer(kalendrix::VersionText(KALENDRIX_VERSION));
     case kalendrix::CommandRequest::kRun:
       break;
   }

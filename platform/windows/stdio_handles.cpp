@@ -44,14 +44,21 @@ std::span<const std::uint8_t> StdioHandles::ReadInputBlock() {
   // The read would wait: show everything first.
   if (ReadMayWait()) update_();
   DWORD n = 0;
-  if (ReadFile(input_, input_block_.data(),
-               static_cast<DWORD>(input_block_.size()), &n, nullptr) &&
-      n > 0) {
+  const bool read =
+      ReadFile(input_, input_block_.data(),
+               static_cast<DWORD>(input_block_.size()), &n, nullptr) != 0;
+  if (read && n > 0) {
     return std::span<const std::uint8_t>(input_block_.data(), n);
   }
   // The end of a file, a closed pipe (ERROR_BROKEN_PIPE) or a device that
   // has nothing more: the input has ended, as a read of 0 bytes says on
-  // POSIX systems.
+  // POSIX systems. Any other failure is a read error, and ends it too.
+  if (!read) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
+      input_error_ = error;
+    }
+  }
   input_ended_ = true;
   return {};
 }
@@ -60,14 +67,20 @@ bool StdioHandles::WriteOutput(std::string_view bytes) {
   if (output_broken_) return false;
   if (!Usable(output_)) {
     output_broken_ = true;
+    output_error_ = ERROR_INVALID_HANDLE;
     return false;
   }
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()),
-                   &written, nullptr) ||
-        written == 0) {
+                   &written, nullptr)) {
       output_broken_ = true;
+      output_error_ = GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      output_broken_ = true;
+      output_error_ = ERROR_WRITE_FAULT;
       return false;
     }
     bytes.remove_prefix(written);

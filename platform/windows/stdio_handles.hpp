@@ -21,13 +21,20 @@ class StdioHandles {
   StdioHandles(const StdioHandles&) = delete;
   StdioHandles& operator=(const StdioHandles&) = delete;
 
-  // The next block of input; empty at its end, and for ever after.
+  // The next block of input; empty at its end or after a read error, and
+  // for ever after.
   std::span<const std::uint8_t> ReadInputBlock();
+  // The system error code of the read that failed; 0 when none did.
+  DWORD input_error() const { return input_error_; }
 
-  // Writes `bytes` to standard output; false when it is closed, now or
-  // before. Nothing is written after that.
+  // Writes `bytes` to standard output; false when it is closed or fails,
+  // now or before. Nothing is written after that.
   bool WriteOutput(std::string_view bytes);
   bool output_broken() const { return output_broken_; }
+  // The system error code of the write that failed (ERROR_NO_DATA,
+  // ERROR_BROKEN_PIPE or ERROR_PIPE_NOT_CONNECTED: the reader has left); 0
+  // when none did.
+  DWORD output_error() const { return output_error_; }
 
  private:
   // A read now could wait: a pipe with nothing in it, or a device. A file
@@ -40,6 +47,8 @@ class StdioHandles {
   std::vector<std::uint8_t> input_block_;
   bool input_ended_ = false;
   bool output_broken_ = false;
+  DWORD input_error_ = 0;
+  DWORD output_error_ = 0;
 };
 
 }  // namespace kalendrix

@@ -152,7 +152,11 @@ void WindowsPlatform::Restore() {
 // --- Standard input and output.
 
 std::span<const std::uint8_t> WindowsPlatform::ReadStdinBlock() {
-  return stdio_.ReadInputBlock();
+  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
+  if (block.empty() && stdio_.input_error() != 0) {
+    StdinFailed(static_cast<int>(stdio_.input_error()));
+  }
+  return block;
 }
 
 bool WindowsPlatform::DeliverStdout(std::string_view bytes) {
@@ -162,7 +166,32 @@ bool WindowsPlatform::DeliverStdout(std::string_view bytes) {
     screen_.WriteText(bytes);
     return true;
   }
-  return stdio_.WriteOutput(bytes);
+  if (stdio_.WriteOutput(bytes)) return true;
+  // A reader that has left wanted no more: a quiet end, as on POSIX. Its
+  // pipe is being closed, or closed already (Wine says not connected).
+  const DWORD error = stdio_.output_error();
+  if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE &&
+      error != ERROR_PIPE_NOT_CONNECTED) {
+    StdoutFailed(static_cast<int>(error));
+  }
+  return false;
+}
+
+std::string WindowsPlatform::ErrorText(int error) const {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      text, sizeof text, nullptr);
+  std::string message(text, length);
+  // The system's texts end as sentences, with a full stop and a line end.
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "error " + std::to_string(error);
+  return message;
 }
 
 }  // namespace kalendrix

@@ -65,6 +65,8 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
  protected:
   std::span<const std::uint8_t> ReadStdinBlock() override;
   bool DeliverStdout(std::string_view bytes) override;
+  // The system's text of a Windows error code.
+  std::string ErrorText(int error) const override;
 
  private:
   // --- ConsoleCtrlTarget, called on the console's signal thread.

@@ -172,6 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "descriptor\n"},
         StreamCase{"DirectoryAsInput", "< / > OUT", "", kStreamFaultStatus,
                    "kalendrix: cannot read standard input: Is a directory\n"},
+        // The answers to the options are written as carefully.
+        StreamCase{"HelpToAFullDevice", "--help > /dev/full", "",
+                   kStreamFaultStatus,
+                   "kalendrix: cannot write standard output: No space left "
+                   "on device\n"},
+        StreamCase{"VersionToAClosedOutput", "--version >&-", "",
+                   kStreamFaultStatus,
+                   "kalendrix: cannot write standard output: Bad file "
+                   "descriptor\n"},
         // A reader that leaves early wanted no more: a quiet end.
         StreamCase{"ReaderLeavesEarly", "< IN", "| head -c 1 > OUT", 0, ""},
         // A closed input is an empty one; a closed standard error takes

@@ -107,6 +107,41 @@ def run(command, data, env, from_pipe, work, read_only=None):
     return done.returncode, done.stdout
 
 
+def stream_fault_failures(args):
+    """Streams that fail: a full disk as standard output and a directory as
+    standard input. Both editions report the failure on standard error in
+    their system's words and end with the same status, 74."""
+    session = b"1,31,2000\r3,1,2000\rE"
+    failures = []
+    for name, stdin_path, stdout_path in (("output to a full disk", None,
+                                           "/dev/full"),
+                                          ("a directory as input", args.work,
+                                           os.devnull)):
+        statuses = []
+        for command in ([args.linux], ["wine", args.exe]):
+            with tempfile.TemporaryFile(dir=args.work) as data:
+                data.write(session)
+                data.seek(0)
+                source = (os.open(stdin_path, os.O_RDONLY)
+                          if stdin_path else data.fileno())
+                try:
+                    with open(stdout_path, "wb") as sink:
+                        done = subprocess.run(command, stdin=source,
+                                              stdout=sink,
+                                              stderr=subprocess.PIPE,
+                                              timeout=120)
+                finally:
+                    if stdin_path:
+                        os.close(source)
+            if not done.stderr.startswith(b"kalendrix: cannot "):
+                failures.append(f"{name}: {command[0]} said "
+                                f"{done.stderr[:80]!r}")
+            statuses.append(done.returncode)
+        if statuses != [74, 74]:
+            failures.append(f"{name}: statuses {statuses}, not 74 and 74")
+    return failures
+
+
 def help_failures(args):
     """The help of each edition in its own system's words: on Windows /?,
     /h, -h and --help give the same text, every line ended with CR LF and
@@ -217,6 +252,9 @@ def main():
     for failure in help_failures(args):
         failed += 1
         print("HELP:", failure)
+    for failure in stream_fault_failures(args):
+        failed += 1
+        print("STREAMS:", failure)
     print(f"batch parity: {len(jobs) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
