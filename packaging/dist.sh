@@ -23,6 +23,8 @@ source_dir=$(cd "$1" && pwd)
 out=$2
 work=$3
 jobs=${4:-$(nproc 2>/dev/null || echo 2)}
+# WERROR=ON (as make's variable) turns the project's warnings into errors.
+werror=${WERROR:-OFF}
 packaging=$(cd "$(dirname "$0")" && pwd)
 
 need() {
@@ -54,8 +56,9 @@ out=$(cd "$out" && pwd)
 work=$(cd "$work" && pwd)
 name=kalendrix-$version
 
-# The source: git archive stamps every member with the commit's time.
-git archive --format=tar --prefix="$name/" HEAD >"$work/source.tar"
+# The source: git archive stamps every member with the commit's time; the
+# modes are 0755 and 0644 whatever the umask of this machine.
+git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD >"$work/source.tar"
 gzip -9 -n <"$work/source.tar" >"$out/$name.tar.gz"
 tar -xf "$work/source.tar" -C "$work"
 src=$work/$name
@@ -67,7 +70,7 @@ prefix_map="-ffile-prefix-map=$work=."
 build() {  # build NAME CMAKE-ARGUMENTS...: configures and builds the program
   local tree=$work/$1
   shift
-  cmake -S "$src" -B "$tree" -DKALENDRIX_WERROR=OFF -DKALENDRIX_TESTS=OFF "$@"
+  cmake -S "$src" -B "$tree" -DKALENDRIX_WERROR="$werror" -DKALENDRIX_TESTS=OFF "$@"
   cmake --build "$tree" -j "$jobs"
 }
 
@@ -105,15 +108,17 @@ deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
   cp "$tree/kalendrix_${version}-1_$arch.deb" "$out/"
 }
 
+# The exe is stripped by the linker: strip run afterwards would give the PE
+# header a time stamp again.
 windows() {
   build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-insert-timestamp"
+    -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--no-insert-timestamp"
 }
 
 web() {
   NODE_PATH=/usr/share/nodejs emcmake cmake -S "$src" -B "$work/web" \
-    -DKALENDRIX_WERROR=OFF -DKALENDRIX_TESTS=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DKALENDRIX_WERROR="$werror" -DKALENDRIX_TESTS=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_CXX_FLAGS="$prefix_map"
   NODE_PATH=/usr/share/nodejs cmake --build "$work/web" -j "$jobs"
 }
@@ -140,12 +145,28 @@ for entry in "${pids[@]}"; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
+# A static program that called glibc's name services (getpwnam and the
+# like), iconv or dlopen would load shared libraries of the machine it runs
+# on, which need not match; the linker warns of each such call.
+if grep -H "statically linked applications requires at runtime" \
+    "$work"/linux-*.log >&2; then
+  echo "make dist: the static programs need glibc's shared libraries at run time" >&2
+  exit 1
+fi
 
-# Archive folders: directories 0755, files 0644, programs 0755.
+# The archives are made from staging folders of their own.
 stage() {  # stage FOLDER: makes an empty staging folder
   rm -rf "$work/stage/$1"
   mkdir -p "$work/stage/$1"
   echo "$work/stage/$1"
+}
+# Directories and files take a release's modes (0755, 0644), then the
+# programs named are made executable again.
+modes() {  # modes FOLDER PROGRAM...
+  local folder=$work/stage/$1
+  shift
+  find "$folder" -type d -exec chmod 0755 {} + -o -type f -exec chmod 0644 {} +
+  for program in "$@"; do chmod 0755 "$folder/$program"; done
 }
 tarball() {  # tarball FOLDER OUTPUT: a reproducible .tar.gz of FOLDER
   (cd "$work/stage" && tar --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
@@ -164,15 +185,16 @@ for arch in x86_64 aarch64; do
   [ "$arch" = x86_64 ] || strip=aarch64-linux-gnu-strip
   "$strip" --strip-all --remove-section=.comment -o "$dir/kalendrix" "$work/linux-$arch/kalendrix"
   cp "$src/kalendrix.1" "$src/README.md" "$src/packaging/copyright" "$dir/"
-  chmod 0755 "$dir/kalendrix"
+  modes "$folder" kalendrix
   tarball "$folder" "$out/$folder.tar.gz"
 done
 
 folder=$name-windows-x64
 dir=$(stage "$folder")
-x86_64-w64-mingw32-strip --strip-all -o "$dir/kalendrix.exe" "$work/windows/kalendrix.exe"
+cp "$work/windows/kalendrix.exe" "$dir/"
 sed "s/@VERSION@/$version/g" "$src/packaging/windows-readme.txt" >"$work/windows-readme.txt"
 crlf "$work/windows-readme.txt" >"$dir/README.txt"
+modes "$folder" kalendrix.exe
 zipball "$folder" "$out/$folder.zip"
 
 folder=$name-web
@@ -180,6 +202,7 @@ dir=$(stage "$folder")
 cp -r "$work/web/site" "$dir/site"
 cp "$work/web/kalendrix.html" "$dir/"
 sed "s/@VERSION@/$version/g" "$src/packaging/web-readme.txt" >"$dir/README.txt"
+modes "$folder"
 zipball "$folder" "$out/$folder.zip"
 
 (cd "$out" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)
