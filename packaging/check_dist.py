@@ -79,6 +79,7 @@ def run(command, data, env):
     # that loaded locale files or asked for a terminal would differ.
     full_env = {"PATH": "/", "LANG": "de_DE.UTF-8", "LC_ALL": "de_DE.UTF-8"}
     full_env.update(env)
+    command = [shutil.which(command[0]) or command[0]] + command[1:]
     done = subprocess.run(command, input=data, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, env=full_env, timeout=300)
     return done.returncode, done.stdout
@@ -290,7 +291,7 @@ def main():
             subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
             program = os.path.join(tree, "usr", "bin", "kalendrix")
             binaries[arch + ".deb"] = open(program, "rb").read()
-            if emulator[0] and shutil.which(emulator[0]) or not emulator:
+            if not emulator or shutil.which(emulator[0]):
                 got = subprocess.run(emulator + [program, "--version"],
                                      stdout=subprocess.PIPE).stdout
                 check(got == f"kalendrix {version}\n".encode(),
