@@ -4,7 +4,6 @@
 // ends.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "app/run.hpp"
@@ -48,15 +47,11 @@ int main(int argc, char** argv) {
     console->GiveBack();
     return kLeftSmallTerminal;
   }
-  try {
-    const kalendrix::ProcessEnd end =
-        kalendrix::RunProgram(console->platform());
-    console->GiveBack();
-    return end.status;
-  } catch (...) {
-    // Even a failure inside the program leaves the console as it was.
-    console->GiveBack();
+  // Even a failure inside the program leaves the console as it was.
+  const kalendrix::RunOutcome outcome = kalendrix::RunAndGiveBack(
+      console->platform(), [&] { console->GiveBack(); });
+  if (outcome.internal_error) {
     std::fputs("kalendrix: internal error\n", stderr);
-    return 70;
   }
+  return outcome.status;
 }

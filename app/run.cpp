@@ -15,7 +15,7 @@ namespace kalendrix {
 namespace {
 
 constexpr std::string_view kNo87 = "NO87=";
-constexpr PlatformVersion kRequiredVersion{2, 10};
+constexpr SystemVersion kRequiredVersion{2, 10};
 
 // Start-up failures that are reported with a location arise before the main
 // routine has called anything; they name the points of the start-up code.
@@ -39,25 +39,23 @@ void EchoNo87(Platform& platform) {
   }
 }
 
-bool Below(PlatformVersion version, PlatformVersion required) {
+bool Below(SystemVersion version, SystemVersion required) {
   return version.major < required.major ||
          (version.major == required.major && version.minor < required.minor);
 }
 
 }  // namespace
 
-void StartRun(Platform& platform) {
-  const PlatformVersion version = platform.Version();
-  if (version.major < 2) throw ProcessEnd{0, false};
+void StartRun(Platform& platform, const StartupFacts& facts) {
+  if (facts.version.major < 2) throw ProcessEnd{0, false};
 
   RunFrame frame(platform);
   frame.SetCallSite(kStartupSite);
   EchoNo87(platform);
-  if (Below(version, kRequiredVersion)) {
+  if (Below(facts.version, kRequiredVersion)) {
     frame.FatalError(message::kRequiresDos210);
   }
-  const MemoryReport memory = platform.Memory();
-  if (!memory.data_area_reaches_stack) {
+  if (!facts.data_area_reaches_stack) {
     frame.FatalError(message::kStartupOutOfMemory);
   }
   frame.SetRedirection(!platform.StdinIsConsole(), !platform.StdoutIsConsole());
@@ -66,9 +64,9 @@ void StartRun(Platform& platform) {
   TextScreen screen(platform, frame, frame.output_redirected());
   frame.AttachScreen(&screen);
   frame.SetCallSite(kTextStorageSite);
-  if (!memory.text_storage_ready) frame.FatalError(message::kOutOfMemory);
+  if (!facts.text_storage_ready) frame.FatalError(message::kOutOfMemory);
   frame.SetCallSite(kMainEntrySite);
-  if (!memory.stack_room_for_main) frame.FatalError(message::kOutOfStackSpace);
+  if (!facts.stack_room_for_main) frame.FatalError(message::kOutOfStackSpace);
 
   Printer printer(screen, platform, frame.output_redirected());
   LineEditor editor(screen, frame);
@@ -78,12 +76,25 @@ void StartRun(Platform& platform) {
   dialogue.Run();
 }
 
-ProcessEnd RunProgram(Platform& platform) {
+ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts) {
   try {
-    StartRun(platform);
+    StartRun(platform, facts);
   } catch (const ProcessEnd& end) {
     return end;
   }
+}
+
+RunOutcome RunAndGiveBack(Platform& platform,
+                          const std::function<void()>& give_back,
+                          const StartupFacts& facts) {
+  RunOutcome outcome;
+  try {
+    outcome.status = RunProgram(platform, facts).status;
+  } catch (...) {
+    outcome = {kInternalErrorStatus, true};
+  }
+  give_back();
+  return outcome;
 }
 
 }  // namespace kalendrix

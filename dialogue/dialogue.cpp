@@ -84,8 +84,6 @@ constexpr std::uint16_t kClearAfterRefusal = 0x0426;
 constexpr std::uint16_t kRefusal = 0x0433;
 }  // namespace site
 
-const EntryRequest kDateRequest{"", true, true};
-
 }  // namespace
 
 Dialogue::Dialogue(TextScreen& screen, Printer& printer, DateEntry& entry,
@@ -139,13 +137,13 @@ void Dialogue::Run() {
     At(site::kStartLabel);
     printer_.Print(kStartPrompt);
     At(site::kReadStart);
-    entry_.ReadEntry(kDateRequest, g.start.month, g.start.day, g.start.year);
+    entry_.ReadEntry(g.start.month, g.start.day, g.start.year);
     At(site::kBetweenEntries);
     printer_.Print(kLineEnd);
     At(site::kEndLabel);
     printer_.Print(kEndPrompt);
     At(site::kReadEnd);
-    entry_.ReadEntry(kDateRequest, g.end.month, g.end.day, g.end.year);
+    entry_.ReadEntry(g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
     printer_.Print(kTwoLineEnds);
 

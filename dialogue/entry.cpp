@@ -66,29 +66,25 @@ void DateEntry::ShowRefusal(MessageCode error) {
   printer_.PutChar('\r');
 }
 
-void DateEntry::ReadEntry(const EntryRequest& request, std::int32_t& month,
-                          std::int32_t& day, std::int32_t& year) {
+void DateEntry::ReadEntry(std::int32_t& month, std::int32_t& day,
+                          std::int32_t& year) {
   for (;;) {
-    if (!request.prompt.empty()) printer_.PutText(request.prompt);
     std::string_view text;
     if (const std::optional<std::string_view> line =
             editor_.TakeReadAheadLine()) {
       // Taken with nothing shown and nothing written: the "? ", the text
       // and its line end go to the redirected output as one write.
       text = *line;
-      printer_.WriteRedirected(request.question_mark, text,
-                               request.line_end_after_enter);
+      printer_.WriteRedirected(true, text);
     } else {
-      if (request.question_mark) printer_.PutText("? ");
+      printer_.PutText("? ");
       text = editor_.EditEntryLine();
       if (frame_.output_redirected()) {
         // The typed text and its line end go to the redirected output; the
         // screen, which showed the echo, gets its line end too.
-        printer_.WriteRedirected(false, text, request.line_end_after_enter);
-        if (request.line_end_after_enter && !frame_.input_redirected()) {
-          screen_.PutChar('\r');
-        }
-      } else if (request.line_end_after_enter) {
+        printer_.WriteRedirected(false, text);
+        if (!frame_.input_redirected()) screen_.PutChar('\r');
+      } else {
         screen_.PutChar('\r');
       }
     }

@@ -13,23 +13,15 @@
 
 namespace kalendrix {
 
-// What one call of ReadEntry is given. The items to read are the three
-// signed 32-bit destinations of the call.
-struct EntryRequest {
-  std::string_view prompt;
-  bool question_mark = true;
-  bool line_end_after_enter = true;
-};
-
 class DateEntry {
  public:
   DateEntry(Printer& printer, TextScreen& screen, LineEditor& editor,
             RunFrame& frame);
 
-  // Returns only once three values have been accepted; they are stored in
-  // item order. A refused line leaves the destinations as they were.
-  void ReadEntry(const EntryRequest& request, std::int32_t& month,
-                 std::int32_t& day, std::int32_t& year);
+  // Asks with "? " for one line and returns only once three values have
+  // been accepted; they are stored in item order. A refused line leaves the
+  // destinations as they were.
+  void ReadEntry(std::int32_t& month, std::int32_t& day, std::int32_t& year);
 
  private:
   void ShowRefusal(MessageCode error);

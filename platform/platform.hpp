@@ -1,8 +1,9 @@
-// The machine as Kalendrix sees it: a PC-style text display, keyboard and
-// DOS-like services, as one interface. The console and runtime modules use
-// nothing else of the machine, so the whole program runs against any
-// back-end: the real terminal (platform/terminal) or the scripted one of the
-// tests (tests/support/memory_platform).
+// The machine as Kalendrix sees it, in four small interfaces: a PC-style
+// text display (Video), the keyboard, the standard streams and the services
+// of the host. The program's modules use nothing else of the machine, so the
+// whole program runs against any back-end: the terminal, the Windows
+// console, the browser (platform/terminal, platform/windows, platform/web)
+// or the scripted one of the tests (tests/support/memory_platform).
 #pragma once
 
 #include <cstdint>
@@ -30,23 +31,11 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
-struct PlatformVersion {
-  int major = 0;
-  int minor = 0;
-};
-
 // Cursor shapes in the BIOS form: start scan line in the high byte, end scan
 // line in the low byte; bit 5 of the start line hides the cursor.
 inline constexpr std::uint16_t kCursorHidden = 0x2707;
 inline constexpr std::uint16_t kCursorUnderline = 0x0707;
 inline constexpr std::uint16_t kCursorBlock = 0x0407;
-
-// What the start-up learns of the memory it runs in.
-struct MemoryReport {
-  bool data_area_reaches_stack = true;  // else "Out of memory" at start-up
-  bool text_storage_ready = true;       // else error 7
-  bool stack_room_for_main = true;      // else "Out of stack space"
-};
 
 // The end of the process, thrown up to main, which gives the terminal back
 // and exits with the status (or with none, for the silent end of a too old
@@ -56,22 +45,24 @@ struct ProcessEnd {
   bool status_set = true;
 };
 
+// A program that keeps asking whether a key is waiting is waiting for one:
+// from the second such call on, each call waits kIdlePollMs for input,
+// which spares the processor and costs no visible delay. kPauseMs is the
+// key wait's pause after a failure. Every back-end keeps both.
+inline constexpr int kIdlePollMs = 10;
+inline constexpr int kPauseMs = 500;
+
 // Free space at the end of the output block.
 struct OutputRoom {
   char* next = nullptr;
   char* end = nullptr;
 };
 
-class Platform {
+// --- Video: display memory of Width() x Height() cells, the hardware
+// cursor and the bell. Rows and columns count from 0 here; the text screen
+// counts from 1. Width() and Height() do not change during a run.
+class Video {
  public:
-  Platform() = default;
-  // The stream blocks point into the back-end's own storage.
-  Platform(const Platform&) = delete;
-  Platform& operator=(const Platform&) = delete;
-  virtual ~Platform() = default;
-
-  // --- Video. Rows and columns count from 0 here; the text screen counts
-  // from 1. Width() and Height() do not change during a run.
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual Cell GetCell(int row, int column) const = 0;
@@ -86,11 +77,17 @@ class Platform {
   virtual int CursorColumn() const = 0;
   virtual void SetCursorShape(std::uint16_t shape) = 0;
   virtual std::uint16_t CursorShape() const = 0;
-  virtual void SetBorder(std::uint8_t colour) = 0;
   // Sounds the console's bell.
   virtual void Bell() = 0;
 
-  // --- Keyboard (the console, whatever standard input is).
+ protected:
+  Video() = default;
+  ~Video() = default;
+};
+
+// --- Keyboard: the console's, whatever standard input is.
+class Keyboard {
+ public:
   // True when a keystroke can be taken without waiting.
   virtual bool KeyWaiting() = 0;
   // Takes the next keystroke, waiting for one. The display is brought up to
@@ -100,8 +97,16 @@ class Platform {
   virtual void WaitForKey() = 0;
   virtual void DiscardTypeAhead() = 0;
 
-  // --- DOS-like services.
-  virtual PlatformVersion Version() const = 0;
+ protected:
+  Keyboard() = default;
+  ~Keyboard() = default;
+};
+
+// --- Streams: standard input and output, each the console or redirected.
+// A byte read or written within the current block costs no call into the
+// back-end; the back-end is called only at a block's end.
+class Streams {
+ public:
   virtual bool StdinIsConsole() const = 0;
   virtual bool StdoutIsConsole() const = 0;
   // The next byte of redirected standard input; nothing at its end.
@@ -146,20 +151,14 @@ class Platform {
   // The bytes up to `end` in the room that StdoutRoom gave are written;
   // nothing else may write in between.
   void StdoutWritten(char* end) { stdout_next_ = end; }
-  // The environment entries, "NAME=value", in their order.
-  virtual std::vector<std::string> Environment() const = 0;
-  virtual bool BreakChecking() const = 0;
-  virtual void SetBreakChecking(bool on) = 0;
-  virtual MemoryReport Memory() const = 0;
-  // The short pause of the key wait after a failure.
-  virtual void Pause() = 0;
-  // Brings the real display up to date with display memory and flushes
-  // standard output; called before waits and at the end of the run.
-  virtual void Update() = 0;
 
  protected:
-  // --- The stream blocks. A byte read or written within a block costs no
-  // call into the back-end; the back-end is called only at a block's end.
+  Streams() = default;
+  ~Streams() = default;
+  // The stream blocks point into the back-end's own storage.
+  Streams(const Streams&) = delete;
+  Streams& operator=(const Streams&) = delete;
+
   // The unread rest of the current block of standard input.
   void SetStdinBlock(const std::uint8_t* begin, const std::uint8_t* end) {
     stdin_next_ = begin;
@@ -190,6 +189,34 @@ class Platform {
   char* stdout_begin_ = nullptr;
   char* stdout_next_ = nullptr;
   char* stdout_end_ = nullptr;
+};
+
+// --- Host: the environment, break checking, the pause, and bringing what
+// the user sees up to date.
+class Host {
+ public:
+  // The environment entries, "NAME=value", in their order.
+  virtual std::vector<std::string> Environment() const = 0;
+  virtual bool BreakChecking() const = 0;
+  virtual void SetBreakChecking(bool on) = 0;
+  // The short pause (kPauseMs) of the key wait after a failure.
+  virtual void Pause() = 0;
+  // Brings the real display up to date with display memory and flushes
+  // standard output; called before waits and at the end of the run.
+  virtual void Update() = 0;
+
+ protected:
+  Host() = default;
+  ~Host() = default;
+};
+
+// The whole machine, as the composition root hands it to the program.
+class Platform : public Video, public Keyboard, public Streams, public Host {
+ public:
+  Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+  virtual ~Platform() = default;
 };
 
 }  // namespace kalendrix

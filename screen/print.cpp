@@ -207,8 +207,7 @@ void Printer::PutText(std::string_view text) {
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
-void Printer::WriteRedirected(bool question_mark, std::string_view text,
-                              bool line_end) {
+void Printer::WriteRedirected(bool question_mark, std::string_view text) {
   constexpr std::string_view kQuestionMark = "? ";
   const std::size_t lead = question_mark ? kQuestionMark.size() : 0;
   // All of it goes in place when the block has room.
@@ -217,21 +216,15 @@ void Printer::WriteRedirected(bool question_mark, std::string_view text,
   if (room.next == nullptr) {
     if (question_mark) Emit(kQuestionMark);
     Emit(text);
-    if (line_end) LineEnd();
+    LineEnd();
     return;
   }
   char* const at = room.next + lead;
   if (question_mark) {
     std::memcpy(room.next, kQuestionMark.data(), kQuestionMark.size());
   }
-  char* const end = at + text.size();
-  if (line_end) {
-    platform_.StdoutWritten(PutLineEnd(end));
-    count_ = 1;
-  } else {
-    platform_.StdoutWritten(end);
-    count_ += static_cast<int>(lead + text.size());
-  }
+  platform_.StdoutWritten(PutLineEnd(at + text.size()));
+  count_ = 1;
   // The text's copy comes last, so that nothing waits for it.
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
 }

@@ -41,11 +41,9 @@ class Printer {
   void PutChar(std::uint8_t character);
   // The characters of `text` as PutChar writes them.
   void PutText(std::string_view text);
-  // The date entry's "? " when asked for, its typed text and a line end
-  // when asked for, written to redirected output as PutText and LineEnd
-  // write them.
-  void WriteRedirected(bool question_mark, std::string_view text,
-                       bool line_end);
+  // The date entry's "? " when asked for, its typed text and a line end,
+  // written to redirected output as PutText and LineEnd write them.
+  void WriteRedirected(bool question_mark, std::string_view text);
 
   // The cursor column k, from 1; with redirected output the count.
   int column() const;

@@ -8,13 +8,10 @@
 namespace kalendrix {
 namespace {
 
-constexpr int kMaxArgument = 255;
 constexpr int kMaxForeground = 31;
 constexpr int kMaxBackground = 15;
 constexpr int kMaxBorder = 15;
 constexpr int kTabStop = 8;
-// Kalendrix's display offers one page.
-constexpr int kPages = 1;
 
 bool InRange(std::optional<int> value, int low, int high) {
   return !value || (*value >= low && *value <= high);
@@ -63,16 +60,8 @@ void TextScreen::SyncCursor() {
   platform_.SetCursorPosition(row_ - 1, std::min(column_, width_) - 1);
 }
 
-void TextScreen::SelectTextMode(std::optional<int> mode,
-                                std::optional<int> colour_switch,
-                                std::optional<int> active_page,
-                                std::optional<int> visual_page) {
-  if (!mode || *mode != 0) Refuse();
-  if (!InRange(colour_switch, 0, kMaxArgument) ||
-      !InRange(active_page, 0, kPages - 1) ||
-      !InRange(visual_page, 0, kPages - 1)) {
-    Refuse();
-  }
+void TextScreen::SelectTextMode(int mode) {
+  if (mode != 0) Refuse();
   BeginStep();
   // The display always shows colour text: nothing to switch.
 }
@@ -89,12 +78,9 @@ void TextScreen::SetColours(std::optional<int> foreground,
   BeginStep();
   if (foreground) foreground_ = *foreground;
   if (background) background_ = *background;
-  if (border) border_ = *border;
   attribute_ =
       static_cast<TextAttribute>((background_ % 8) * 16 + foreground_ % 16 +
                                  (foreground_ >= 16 ? 128 : 0));
-  platform_.SetBorder(
-      static_cast<std::uint8_t>(border_ + (background_ >= 8 ? 16 : 0)));
 }
 
 void TextScreen::BlankRows(int top, int bottom) {
@@ -108,25 +94,11 @@ void TextScreen::BlankBottomRow() {
 }
 
 void TextScreen::ClearScreen(std::optional<int> kind) {
-  if (kind && (*kind < 0 || *kind > 2)) Refuse();
+  if (kind && *kind != 2) Refuse();
   BeginStep();
-  if (kind == 1) return;
-  if (!kind || *kind == 2) {
-    BlankRows(viewport_.top, viewport_.bottom);
-  } else {
-    BlankRows(1, height_ - 1);
-  }
-  if ((!kind || *kind == 0) && !key_label_line_) BlankBottomRow();
+  BlankRows(viewport_.top, viewport_.bottom);
+  if (!kind && !key_label_line_) BlankBottomRow();
   row_ = viewport_.top;
-  column_ = 1;
-  SyncCursor();
-}
-
-void TextScreen::SetTextViewport() {
-  if (output_redirected_) return;
-  BeginStep();
-  viewport_ = {1, height_};
-  row_ = 1;
   column_ = 1;
   SyncCursor();
 }

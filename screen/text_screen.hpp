@@ -31,14 +31,14 @@ class TextScreen final : public RunScreen {
   TextScreen(Platform& platform, ErrorRaiser& errors, bool output_redirected);
 
   // --- The operations of the dialogue's screen set-up.
-  void SelectTextMode(std::optional<int> mode,
-                      std::optional<int> colour_switch = std::nullopt,
-                      std::optional<int> active_page = std::nullopt,
-                      std::optional<int> visual_page = std::nullopt);
+  // Only mode 0, colour text on the whole display, is known.
+  void SelectTextMode(int mode);
+  // The border is checked, but no display of the program has one to show.
   void SetColours(std::optional<int> foreground, std::optional<int> background,
                   std::optional<int> border = std::nullopt);
+  // Without a kind the viewport and the bottom row (unless it holds the key
+  // labels) are blanked; kind 2 blanks the viewport alone.
   void ClearScreen(std::optional<int> kind = std::nullopt);
-  void SetTextViewport();
   void SetTextViewport(int top, int bottom);
   void SoundBell();
 
@@ -67,7 +67,6 @@ class TextScreen final : public RunScreen {
   TextAttribute attribute() const { return attribute_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
-  int border() const { return border_; }
   // True once any screen step has run.
   bool used() const override { return used_; }
   // While the function-key label line is shown, the full clears keep the
@@ -97,7 +96,6 @@ class TextScreen final : public RunScreen {
   TextViewport viewport_;
   int foreground_ = 7;
   int background_ = 0;
-  int border_ = 0;
   TextAttribute attribute_ = 0x07;
   std::uint16_t start_cursor_shape_;
   bool start_scroll_pending_ = false;

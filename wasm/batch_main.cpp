@@ -10,7 +10,6 @@ namespace {
 
 // The status of a refused console, as of a usage error.
 constexpr int kConsoleRefused = 2;
-constexpr int kInternalError = 70;
 
 }  // namespace
 
@@ -23,12 +22,10 @@ int main() {
         stderr);
     return kConsoleRefused;
   }
-  try {
-    const kalendrix::ProcessEnd end = kalendrix::RunProgram(platform);
-    platform.Flush();
-    return end.status;
-  } catch (...) {
+  const kalendrix::RunOutcome outcome =
+      kalendrix::RunAndGiveBack(platform, [&] { platform.Flush(); });
+  if (outcome.internal_error) {
     std::fputs("kalendrix: internal error\n", stderr);
-    return kInternalError;
   }
+  return outcome.status;
 }

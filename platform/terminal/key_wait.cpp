@@ -13,12 +13,6 @@ namespace {
 
 // How long the start of a key sequence is held for its end.
 constexpr int kHeldKeyMs = 30;
-// A program that keeps asking whether a key is waiting is waiting for one:
-// from the second such call on, each call waits this long for input, which
-// spares the processor and costs no visible delay.
-constexpr int kIdlePollMs = 10;
-// The key wait's pause after a failure.
-constexpr int kPauseMs = 500;
 
 int ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(

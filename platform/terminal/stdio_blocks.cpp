@@ -12,16 +12,12 @@ namespace kalendrix {
 namespace {
 
 constexpr std::size_t kInputBlock = 64 * 1024;
-constexpr std::size_t kOutputBlock = 64 * 1024;
 
 }  // namespace
 
 StdioBlocks::StdioBlocks(int input_fd, int output_fd,
                          std::function<void()> update)
-    : input_fd_(input_fd),
-      output_fd_(output_fd),
-      update_(std::move(update)),
-      output_block_(kOutputBlock) {}
+    : input_fd_(input_fd), output_fd_(output_fd), update_(std::move(update)) {}
 
 std::span<const std::uint8_t> StdioBlocks::ReadInputBlock() {
   if (input_ended_) return {};

@@ -1,7 +1,6 @@
-// Redirected standard input and output in large blocks: input read a block
-// at a time, with the display brought up to date before a read that would
-// wait; output gathered in a block and written whole, and a closed output
-// remembered, so that the run can end as at the end of its input.
+// Redirected standard input and output through file descriptors: input read
+// a block at a time, with the display brought up to date before a read that
+// would wait; output written whole, and a closed output remembered.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +25,9 @@ class StdioBlocks {
   // The next block of input; empty at its end, and for ever after.
   std::span<const std::uint8_t> ReadInputBlock();
 
-  // The block that output is gathered in before it is written.
-  std::span<char> output_block() { return output_block_; }
   // Writes `bytes` to standard output; false when it is closed, now or
   // before. Nothing is written after that.
   bool WriteOutput(std::string_view bytes);
-  // Nobody reads standard output any more.
-  void MarkOutputBroken() { output_broken_ = true; }
   bool output_broken() const { return output_broken_; }
 
  private:
@@ -42,7 +37,6 @@ class StdioBlocks {
   std::function<void()> update_;
   std::vector<std::uint8_t> input_block_;
   bool input_ended_ = false;
-  std::vector<char> output_block_;
   bool output_broken_ = false;
 };
 

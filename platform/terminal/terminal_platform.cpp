@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <span>
-
 namespace kalendrix {
 namespace {
 
@@ -37,8 +35,6 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     // disturb it, and Ctrl-C still stops the batch run.
     tty_.QuietDisplay(display_fd_);
   }
-  const std::span<char> block = stdio_.output_block();
-  SetStdoutBlock(block.data(), block.data() + block.size());
 
   const bool linux_console = EnvironmentValue("TERM") == "linux";
   // The Linux console has no extended keys, and older ones would take the
@@ -221,42 +217,15 @@ void TerminalPlatform::Restore() {
 
 // --- Standard input and output.
 
-std::optional<std::uint8_t> TerminalPlatform::NextStdinBlock() {
-  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
-  if (block.empty()) return std::nullopt;
-  SetStdinBlock(block.data() + 1, block.data() + block.size());
-  return block[0];
+std::span<const std::uint8_t> TerminalPlatform::ReadStdinBlock() {
+  return stdio_.ReadInputBlock();
 }
 
-void TerminalPlatform::StdoutBlockFull(std::string_view bytes) {
-  if (stdio_.output_broken()) throw ProcessEnd{0, true};
-  FlushStdout(true);
-  if (bytes.size() > stdio_.output_block().size()) {
-    if (!stdio_.WriteOutput(bytes)) {
-      StdoutBroken();
-      throw ProcessEnd{0, true};
-    }
-    if (stdout_is_tty_) mirror_.ForgetScreen();
-    return;
-  }
-  WriteStdout(bytes);
-}
-
-void TerminalPlatform::FlushStdout(bool may_end) {
-  const std::string_view gathered = StdoutGathered();
-  if (!gathered.empty()) {
-    if (!stdio_.WriteOutput(gathered)) StdoutBroken();
-    ClearStdoutGathered();
-    if (stdout_is_tty_) mirror_.ForgetScreen();
-  }
-  // Nobody reads the output any more: the run ends as at the end of its
-  // input.
-  if (stdio_.output_broken() && may_end) throw ProcessEnd{0, true};
-}
-
-void TerminalPlatform::StdoutBroken() {
-  stdio_.MarkOutputBroken();
-  SetStdoutBlock(nullptr, nullptr);
+bool TerminalPlatform::DeliverStdout(std::string_view bytes) {
+  const bool written = stdio_.WriteOutput(bytes);
+  // The text landed wherever the terminal's cursor was.
+  if (stdout_is_tty_) mirror_.ForgetScreen();
+  return written;
 }
 
 }  // namespace kalendrix

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
+#include "platform/stdio_platform.hpp"
 #include "platform/terminal/display_mirror.hpp"
 #include "platform/terminal/key_wait.hpp"
 #include "platform/terminal/room_wait.hpp"
@@ -22,7 +22,7 @@
 
 namespace kalendrix {
 
-class TerminalPlatform : public DisplayPlatform {
+class TerminalPlatform : public StdioPlatform {
  public:
   // Takes over the terminal(s) of `input_fd` (the keyboard, when it is a
   // terminal) and `output_fd`. The display is the terminal of `output_fd`,
@@ -48,25 +48,22 @@ class TerminalPlatform : public DisplayPlatform {
 
   // --- Platform.
   void SetCursorPosition(int row, int column) override;
-  void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override { mirror_.Bell(); }
   bool KeyWaiting() override { return keys_.KeyWaiting(); }
   Keystroke ReadKey() override { return keys_.ReadKey(); }
   void WaitForKey() override { keys_.WaitForKey(); }
   void DiscardTypeAhead() override { keys_.DiscardTypeAhead(); }
-  PlatformVersion Version() const override { return {6, 22}; }
   bool StdinIsConsole() const override { return stdin_is_tty_; }
   bool StdoutIsConsole() const override { return stdout_is_tty_; }
   std::vector<std::string> Environment() const override { return environment_; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override;
-  MemoryReport Memory() const override { return {}; }
   void Pause() override { keys_.Pause(); }
   void Update() override { Draw(false, true); }
 
  protected:
-  std::optional<std::uint8_t> NextStdinBlock() override;
-  void StdoutBlockFull(std::string_view bytes) override;
+  std::span<const std::uint8_t> ReadStdinBlock() override;
+  bool DeliverStdout(std::string_view bytes) override;
 
  private:
   // The display: the terminal of standard output, else that of standard
@@ -86,9 +83,6 @@ class TerminalPlatform : public DisplayPlatform {
   // A resize or a return from a stop: the terminal is cleared and display
   // memory drawn again, cut to the terminal's size now.
   void HandleEvents();
-  void FlushStdout(bool may_end);
-  // Nobody reads standard output any more: every later write ends the run.
-  void StdoutBroken();
 
   BrokenPipeIgnored broken_pipe_;
   std::vector<std::string> environment_;
@@ -99,7 +93,6 @@ class TerminalPlatform : public DisplayPlatform {
   bool display_fd_owned_ = false;
   TtyModes tty_;
   bool break_checking_ = false;
-  std::uint8_t border_ = 0;
   DisplayMirror mirror_;
   KeyWait keys_;
   StdioBlocks stdio_;

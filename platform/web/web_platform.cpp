@@ -9,9 +9,6 @@ namespace {
 
 static_assert(sizeof(Cell) == 2, "the page reads two bytes per cell");
 
-// The length of the pause of the key wait, as on the terminal.
-constexpr int kPauseMs = 500;
-
 // --- The page's side: functions of the Module object that page.js made.
 
 EM_JS(void, PageShow,

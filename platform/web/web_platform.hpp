@@ -41,20 +41,17 @@ class WebPlatform : public DisplayPlatform {
   PageScreen screen() const;
 
   // --- Platform.
-  void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override;
   bool KeyWaiting() override { return !keys_.empty(); }
   Keystroke ReadKey() override;
   void WaitForKey() override;
   void DiscardTypeAhead() override { keys_.clear(); }
-  PlatformVersion Version() const override { return {6, 22}; }
   // The page is the console: its screen and its keyboard.
   bool StdinIsConsole() const override { return true; }
   bool StdoutIsConsole() const override { return true; }
   std::vector<std::string> Environment() const override { return {}; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override { break_checking_ = on; }
-  MemoryReport Memory() const override { return {}; }
   void Pause() override;
   void Update() override;
 
@@ -72,7 +69,6 @@ class WebPlatform : public DisplayPlatform {
   std::deque<Keystroke> keys_;
   std::string stdout_;
   bool break_checking_ = false;
-  std::uint8_t border_ = 0;
 };
 
 }  // namespace kalendrix

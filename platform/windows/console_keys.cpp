@@ -9,16 +9,7 @@
 #include "platform/windows/key_records.hpp"
 
 namespace kalendrix {
-namespace {
-
-// A program that keeps asking whether a key is waiting is waiting for one:
-// from the second such call on, each call waits this long for input, which
-// spares the processor and costs no visible delay.
-constexpr DWORD kIdlePollMs = 10;
-// The key wait's pause after a failure.
-constexpr DWORD kPauseMs = 500;
-
-}  // namespace
+namespace {}  // namespace
 
 ConsoleKeys::ConsoleKeys(std::function<void()> update)
     : update_(std::move(update)),

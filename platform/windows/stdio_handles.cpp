@@ -7,7 +7,6 @@ namespace kalendrix {
 namespace {
 
 constexpr std::size_t kInputBlock = 64 * 1024;
-constexpr std::size_t kOutputBlock = 64 * 1024;
 
 bool Usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -17,10 +16,7 @@ bool Usable(HANDLE handle) {
 
 StdioHandles::StdioHandles(HANDLE input, HANDLE output,
                            std::function<void()> update)
-    : input_(input),
-      output_(output),
-      update_(std::move(update)),
-      output_block_(kOutputBlock) {}
+    : input_(input), output_(output), update_(std::move(update)) {}
 
 bool StdioHandles::ReadMayWait() const {
   switch (GetFileType(input_)) {

@@ -1,7 +1,5 @@
 #include "platform/windows/windows_platform.hpp"
 
-#include <span>
-
 #include "platform/cp437.hpp"
 
 namespace kalendrix {
@@ -89,8 +87,6 @@ WindowsPlatform::WindowsPlatform()
   if (display != nullptr && screen_.Open(display, kWidth, kHeight)) {
     memory_.Keep(kWidth, kHeight);
   }
-  const std::span<char> block = stdio_.output_block();
-  SetStdoutBlock(block.data(), block.data() + block.size());
 }
 
 WindowsPlatform::~WindowsPlatform() {
@@ -136,48 +132,18 @@ void WindowsPlatform::Restore() {
 
 // --- Standard input and output.
 
-std::optional<std::uint8_t> WindowsPlatform::NextStdinBlock() {
-  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
-  if (block.empty()) return std::nullopt;
-  SetStdinBlock(block.data() + 1, block.data() + block.size());
-  return block[0];
+std::span<const std::uint8_t> WindowsPlatform::ReadStdinBlock() {
+  return stdio_.ReadInputBlock();
 }
 
-void WindowsPlatform::StdoutBlockFull(std::string_view bytes) {
-  if (stdio_.output_broken()) throw ProcessEnd{0, true};
-  FlushStdout(true);
-  if (bytes.size() > stdio_.output_block().size()) {
-    if (stdout_is_console_) {
-      screen_.WriteText(bytes);
-    } else if (!stdio_.WriteOutput(bytes)) {
-      StdoutBroken();
-      throw ProcessEnd{0, true};
-    }
-    return;
+bool WindowsPlatform::DeliverStdout(std::string_view bytes) {
+  // Text for the console lands at its cursor, and display memory is then
+  // drawn over it, as on a terminal.
+  if (stdout_is_console_) {
+    screen_.WriteText(bytes);
+    return true;
   }
-  WriteStdout(bytes);
-}
-
-void WindowsPlatform::FlushStdout(bool may_end) {
-  const std::string_view gathered = StdoutGathered();
-  if (!gathered.empty()) {
-    // Text for the console lands at its cursor, and display memory is then
-    // drawn over it, as on a terminal.
-    if (stdout_is_console_) {
-      screen_.WriteText(gathered);
-    } else if (!stdio_.WriteOutput(gathered)) {
-      StdoutBroken();
-    }
-    ClearStdoutGathered();
-  }
-  // Nobody reads the output any more: the run ends as at the end of its
-  // input.
-  if (stdio_.output_broken() && may_end) throw ProcessEnd{0, true};
-}
-
-void WindowsPlatform::StdoutBroken() {
-  stdio_.MarkOutputBroken();
-  SetStdoutBlock(nullptr, nullptr);
+  return stdio_.WriteOutput(bytes);
 }
 
 }  // namespace kalendrix

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
+#include "platform/stdio_platform.hpp"
 #include "platform/windows/console_ctrl.hpp"
 #include "platform/windows/console_keys.hpp"
 #include "platform/windows/console_screen.hpp"
@@ -24,7 +24,7 @@
 
 namespace kalendrix {
 
-class WindowsPlatform : public DisplayPlatform, private ConsoleCtrlTarget {
+class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
  public:
   // Takes over the console of the process's standard handles. The display
   // is the console screen buffer of standard output, else the console's
@@ -45,25 +45,22 @@ class WindowsPlatform : public DisplayPlatform, private ConsoleCtrlTarget {
   bool has_keyboard() const { return keys_.open(); }
 
   // --- Platform.
-  void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override { screen_.Bell(); }
   bool KeyWaiting() override { return keys_.KeyWaiting(); }
   Keystroke ReadKey() override { return keys_.ReadKey(); }
   void WaitForKey() override { keys_.WaitForKey(); }
   void DiscardTypeAhead() override { keys_.DiscardTypeAhead(); }
-  PlatformVersion Version() const override { return {6, 22}; }
   bool StdinIsConsole() const override { return stdin_is_console_; }
   bool StdoutIsConsole() const override { return stdout_is_console_; }
   std::vector<std::string> Environment() const override { return environment_; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override;
-  MemoryReport Memory() const override { return {}; }
   void Pause() override { keys_.Pause(); }
   void Update() override { Draw(false, true); }
 
  protected:
-  std::optional<std::uint8_t> NextStdinBlock() override;
-  void StdoutBlockFull(std::string_view bytes) override;
+  std::span<const std::uint8_t> ReadStdinBlock() override;
+  bool DeliverStdout(std::string_view bytes) override;
 
  private:
   // --- ConsoleCtrlTarget, called on the console's signal thread.
@@ -77,8 +74,6 @@ class WindowsPlatform : public DisplayPlatform, private ConsoleCtrlTarget {
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.
   void Draw(bool final, bool may_end);
-  void FlushStdout(bool may_end);
-  void StdoutBroken();
 
   // Drawing and giving back may come from the signal thread too.
   std::recursive_mutex lock_;
@@ -92,7 +87,6 @@ class WindowsPlatform : public DisplayPlatform, private ConsoleCtrlTarget {
   HANDLE display_owned_ = nullptr;
   DWORD saved_input_mode_ = 0;
   std::atomic<bool> break_checking_{false};
-  std::uint8_t border_ = 0;
   ConsoleScreen screen_;
   ConsoleKeys keys_;
   StdioHandles stdio_;

@@ -37,7 +37,7 @@ struct EntryRig {
   std::optional<std::array<std::int32_t, 3>> Read() {
     std::array<std::int32_t, 3> values{-7, -7, -7};
     try {
-      entry.ReadEntry(EntryRequest{}, values[0], values[1], values[2]);
+      entry.ReadEntry(values[0], values[1], values[2]);
     } catch (const ScriptExhausted&) {
       last_refused = values;
       return std::nullopt;

@@ -38,11 +38,9 @@ class MemoryPlatform : public Platform {
   void TypeTextLater(std::string_view text);
   void SetStdin(std::string bytes, bool is_console = false);
   void SetStdoutRedirected(bool redirected) { stdout_console_ = !redirected; }
-  void SetVersion(PlatformVersion version) { version_ = version; }
   void SetEnvironment(std::vector<std::string> entries) {
     environment_ = std::move(entries);
   }
-  void SetMemory(MemoryReport report) { memory_ = report; }
 
   // --- Inspection by the test.
   // The characters of a row (from 1), trailing blanks kept.
@@ -56,7 +54,6 @@ class MemoryPlatform : public Platform {
   int bells() const { return bells_; }
   int pauses() const { return pauses_; }
   int updates() const { return updates_; }
-  int border() const { return border_; }
   std::size_t keys_waiting() const;
 
   // --- Platform.
@@ -71,19 +68,16 @@ class MemoryPlatform : public Platform {
   int CursorColumn() const override { return cursor_column_; }
   void SetCursorShape(std::uint16_t shape) override { cursor_shape_ = shape; }
   std::uint16_t CursorShape() const override { return cursor_shape_; }
-  void SetBorder(std::uint8_t colour) override { border_ = colour; }
   void Bell() override { ++bells_; }
   bool KeyWaiting() override;
   Keystroke ReadKey() override;
   void WaitForKey() override;
   void DiscardTypeAhead() override;
-  PlatformVersion Version() const override { return version_; }
   bool StdinIsConsole() const override { return stdin_console_; }
   bool StdoutIsConsole() const override { return stdout_console_; }
   std::vector<std::string> Environment() const override { return environment_; }
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override { break_checking_ = on; }
-  MemoryReport Memory() const override { return memory_; }
   void Pause() override;
   void Update() override { ++updates_; }
 
@@ -110,7 +104,6 @@ class MemoryPlatform : public Platform {
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   std::uint16_t cursor_shape_ = kCursorUnderline;
-  int border_ = 0;
   int bells_ = 0;
   int pauses_ = 0;
   int updates_ = 0;
@@ -129,10 +122,8 @@ class MemoryPlatform : public Platform {
   std::string stdout_;
   static constexpr std::size_t kStdoutBlock = 512;
   std::array<char, kStdoutBlock> stdout_block_{};
-  PlatformVersion version_{6, 22};
   std::vector<std::string> environment_;
   bool break_checking_ = true;
-  MemoryReport memory_;
 };
 
 // Shorthands for scripted keystrokes.

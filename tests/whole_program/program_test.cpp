@@ -23,10 +23,11 @@ const std::string kBlank(80, ' ');
 // Runs the program until it ends or waits for a key the script lacks.
 struct ProgramRun {
   MemoryPlatform platform;
+  StartupFacts facts;
   std::optional<ProcessEnd> end;
   void Go() {
     try {
-      end = RunProgram(platform);
+      end = RunProgram(platform, facts);
     } catch (const ScriptExhausted&) {
       end.reset();
     }
@@ -285,7 +286,7 @@ TEST(ProgramEnds, BreakWithRedirectedOutputGoesToTheFile) {
 
 TEST(ProgramStart, PlatformVersions) {
   ProgramRun old;
-  old.platform.SetVersion({1, 25});
+  old.facts.version = {1, 25};
   old.Go();
   ASSERT_TRUE(old.end);
   EXPECT_FALSE(old.end->status_set);
@@ -293,7 +294,7 @@ TEST(ProgramStart, PlatformVersions) {
   EXPECT_EQ(old.Row(1), kBlank);
 
   ProgramRun two;
-  two.platform.SetVersion({2, 0});
+  two.facts.version = {2, 0};
   two.platform.SetStdoutRedirected(true);
   two.Go();
   ASSERT_TRUE(two.end);
@@ -302,7 +303,7 @@ TEST(ProgramStart, PlatformVersions) {
   EXPECT_EQ(two.platform.pauses(), 0);
 
   ProgramRun ok;
-  ok.platform.SetVersion({2, 10});
+  ok.facts.version = {2, 10};
   ok.Go();
   EXPECT_FALSE(ok.end) << "runs normally";
   EXPECT_EQ(ok.Row(12), From(15, "Starting Date :  ? "));
@@ -333,14 +334,14 @@ TEST(ProgramStart, No87Echo) {
 
 TEST(ProgramStart, MemoryFailures) {
   ProgramRun data;
-  data.platform.SetMemory({false, true, true});
+  data.facts.data_area_reaches_stack = false;
   data.platform.SetStdoutRedirected(true);
   data.Go();
   ASSERT_TRUE(data.end);
   EXPECT_EQ(data.platform.stdout_bytes(), "\r\nOut of memory\r\n");
 
   ProgramRun text;
-  text.platform.SetMemory({true, false, true});
+  text.facts.text_storage_ready = false;
   text.platform.TypeLater({});
   text.platform.TypeLater({CharKey(' ')});
   text.Go();
@@ -352,7 +353,7 @@ TEST(ProgramStart, MemoryFailures) {
   EXPECT_EQ(text.platform.pauses(), 1);
 
   ProgramRun stack;
-  stack.platform.SetMemory({true, true, false});
+  stack.facts.stack_room_for_main = false;
   stack.platform.SetStdoutRedirected(true);
   stack.Go();
   ASSERT_TRUE(stack.end);

@@ -63,12 +63,9 @@ EM_JS(int, NodeEnvironment, (char* buffer, int size), {
 
 }  // namespace
 
-NodePlatform::NodePlatform()
-    : input_block_(kBlockSize), output_block_(kBlockSize) {
+NodePlatform::NodePlatform() : input_block_(kBlockSize) {
   stdin_console_ = NodeIsConsole(0) == 1;
   stdout_console_ = NodeIsConsole(1) == 1;
-  SetStdoutBlock(output_block_.data(),
-                 output_block_.data() + output_block_.size());
 }
 
 std::vector<std::string> NodePlatform::Environment() const {
@@ -87,53 +84,26 @@ std::vector<std::string> NodePlatform::Environment() const {
   return entries;
 }
 
-std::optional<std::uint8_t> NodePlatform::NextStdinBlock() {
-  if (input_ended_) return std::nullopt;
+std::span<const std::uint8_t> NodePlatform::ReadStdinBlock() {
+  if (input_ended_) return {};
   // Whatever is about to be asked for by a waiting read has gone out.
   Update();
   const int count =
       NodeRead(input_block_.data(), static_cast<int>(input_block_.size()));
   if (count <= 0) {
     input_ended_ = true;
-    SetStdinBlock(nullptr, nullptr);
-    return std::nullopt;
+    return {};
   }
-  const std::uint8_t* begin = input_block_.data();
-  SetStdinBlock(begin + 1, begin + count);
-  return *begin;
+  return {input_block_.data(), static_cast<std::size_t>(count)};
 }
 
-bool NodePlatform::Write(std::string_view bytes) {
-  while (!bytes.empty() && !output_broken_) {
+bool NodePlatform::DeliverStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
     const int written = NodeWrite(bytes.data(), static_cast<int>(bytes.size()));
-    if (written < 0) {
-      output_broken_ = true;
-      break;
-    }
+    if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return !output_broken_;
-}
-
-bool NodePlatform::Flush() {
-  const std::string_view gathered = StdoutGathered();
-  ClearStdoutGathered();
-  return Write(gathered);
-}
-
-void NodePlatform::StdoutBlockFull(std::string_view bytes) {
-  // Nobody reads the output any more: the run ends as at the end of its
-  // input, as on the terminal.
-  if (!Flush()) throw ProcessEnd{0, true};
-  if (bytes.size() > output_block_.size()) {
-    if (!Write(bytes)) throw ProcessEnd{0, true};
-    return;
-  }
-  WriteStdout(bytes);
-}
-
-void NodePlatform::Update() {
-  if (!Flush()) throw ProcessEnd{0, true};
+  return true;
 }
 
 }  // namespace kalendrix

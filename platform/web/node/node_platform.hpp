@@ -9,27 +9,26 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/display_platform.hpp"
 #include "platform/platform.hpp"
+#include "platform/stdio_platform.hpp"
 
 namespace kalendrix {
 
-class NodePlatform : public DisplayPlatform {
+class NodePlatform : public StdioPlatform {
  public:
   NodePlatform();
 
   // Standard input or output is a console.
   bool has_console() const { return stdin_console_ || stdout_console_; }
-  // Writes what is still gathered; false when standard output is closed.
-  bool Flush();
+  // Writes what is still gathered.
+  void Flush() { FlushStdout(false); }
 
   // --- Platform.
-  void SetBorder(std::uint8_t) override {}
   void Bell() override {}
   // No keyboard: nothing is ever waiting, and a wait ends the run as the
   // terminal edition's does without one.
@@ -37,33 +36,27 @@ class NodePlatform : public DisplayPlatform {
   Keystroke ReadKey() override { throw ProcessEnd{0, true}; }
   void WaitForKey() override { throw ProcessEnd{0, true}; }
   void DiscardTypeAhead() override {}
-  PlatformVersion Version() const override { return {6, 22}; }
   bool StdinIsConsole() const override { return stdin_console_; }
   bool StdoutIsConsole() const override { return stdout_console_; }
   std::vector<std::string> Environment() const override;
   bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override { break_checking_ = on; }
-  MemoryReport Memory() const override { return {}; }
   void Pause() override {}
-  void Update() override;
+  void Update() override { FlushStdout(true); }
 
  protected:
-  std::optional<std::uint8_t> NextStdinBlock() override;
-  void StdoutBlockFull(std::string_view bytes) override;
+  std::span<const std::uint8_t> ReadStdinBlock() override;
+  // Writes all of `bytes`; false once nobody reads standard output.
+  bool DeliverStdout(std::string_view bytes) override;
 
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
-  // Writes all of `bytes`; false, and nothing written ever after, once
-  // nobody reads standard output.
-  bool Write(std::string_view bytes);
 
   bool stdin_console_ = false;
   bool stdout_console_ = false;
   bool break_checking_ = false;
   bool input_ended_ = false;
-  bool output_broken_ = false;
   std::vector<std::uint8_t> input_block_;
-  std::vector<char> output_block_;
 };
 
 }  // namespace kalendrix

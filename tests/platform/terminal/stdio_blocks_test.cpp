@@ -58,7 +58,6 @@ TEST_F(StdioBlocksTest, InputComesInBlocksAndTheDisplayIsUpdatedBeforeAWait) {
 TEST_F(StdioBlocksTest, AClosedOutputStaysBroken) {
   const BrokenPipeIgnored broken_pipe;
   StdioBlocks stdio(input_[0], output_[1], [] {});
-  EXPECT_FALSE(stdio.output_block().empty());
   EXPECT_TRUE(stdio.WriteOutput("Total Time"));
   char buffer[16];
   EXPECT_EQ(read(output_[0], buffer, sizeof buffer), 10);
