@@ -15,8 +15,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON turns the project's warnings into errors, as CI builds it.
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
+# The release tests need the git work tree that make dist exports from; an
+# unpacked source tarball has none.
+DIST_TESTS = $(if $(wildcard .git),test-dist test-dist-reproducible,test-dist-skipped)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb dist test-dist test-dist-reproducible format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb dist test-dist test-dist-reproducible test-dist-skipped format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -25,7 +28,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize test-fuzz test-windows test-web test-dist test-dist-reproducible
+test: test-plain test-sanitize test-fuzz test-windows test-web $(DIST_TESTS)
 
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
@@ -115,6 +118,9 @@ deb:
 	cmake --build $(BUILD_DEB) -j $(JOBS)
 	rm -f $(BUILD_DEB)/kalendrix_*.deb
 	cd $(BUILD_DEB) && cpack -G DEB
+
+test-dist-skipped:
+	@echo "skipped: test-dist and test-dist-reproducible (make dist needs a git work tree)"
 
 # Every release file of the commit at HEAD, in $(BUILD_DIST) with
 # SHA256SUMS: the static Linux programs for x86-64 and aarch64, the Debian
