@@ -108,12 +108,13 @@ deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
   cp "$tree/kalendrix_${version}-1_$arch.deb" "$out/"
 }
 
-# The exe is stripped by the linker: strip run afterwards would give the PE
-# header a time stamp again.
+# The exe is linked statically, as the toolchain file links it (these link
+# flags take the place of its), and stripped by the linker: strip run
+# afterwards would give the PE header a time stamp again.
 windows() {
   build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--no-insert-timestamp"
+    -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp"
 }
 
 web() {
