@@ -13,7 +13,8 @@
     does not hold;
   - both Debian packages have their fields and the same entries, their
     programs say the version, and lintian finds no error;
-  - the exe has no link time stamp, and no binary holds the build path.
+  - the exe needs no DLL beyond Windows' own and has no link time stamp;
+  - no binary holds the build path.
 
 Usage: check_dist.py --dist DIR --native PROGRAM --source DIR --work DIR
 """
@@ -131,12 +132,13 @@ def tar_members(path):
 
 
 def check_tar_stamps(label, members, epoch, file_mode=0o644):
+    stamped = []
     for name, member in members.items():
         mode = 0o755 if member.isdir() else file_mode
         if name.endswith("/kalendrix"):
             mode = 0o755
-        check(member.mtime == epoch, f"{label}: {name} is stamped "
-              f"{member.mtime}, the commit {epoch}")
+        if member.mtime != epoch:
+            stamped.append(name)
         check((member.uid, member.gid) == (0, 0) and member.uname in ("", "root")
               and member.gname in ("", "root"),
               f"{label}: {name} is owned by {member.uid}:{member.gid} "
@@ -144,6 +146,8 @@ def check_tar_stamps(label, members, epoch, file_mode=0o644):
         if file_mode is not None:
             check(stat.S_IMODE(member.mode) == mode,
                   f"{label}: {name} has mode {stat.S_IMODE(member.mode):o}")
+    check(not stamped, f"{label}: {len(stamped)} members, {stamped[:1]} "
+          f"among them, are not stamped with the commit's time {epoch}")
 
 
 def zip_members(label, path, epoch, programs):
@@ -151,18 +155,21 @@ def zip_members(label, path, epoch, programs):
     with zipfile.ZipFile(path) as archive:
         check(archive.testzip() is None, f"{label}: a member fails its CRC")
         contents = {}
+        stamped = []
         for info in archive.infolist():
             mode = info.external_attr >> 16
             expected = 0o755 if info.is_dir() or info.filename in programs \
                 else 0o644
             check(stat.S_IMODE(mode) == expected,
                   f"{label}: {info.filename} has mode {stat.S_IMODE(mode):o}")
-            check(info.date_time == stamp,
-                  f"{label}: {info.filename} is stamped {info.date_time}")
+            if info.date_time != stamp:
+                stamped.append(info.filename)
             check(info.extra == b"", f"{label}: {info.filename} has extra "
                   "fields")
             if not info.is_dir():
                 contents[info.filename] = archive.read(info)
+        check(not stamped, f"{label}: {len(stamped)} members, {stamped[:1]} "
+              f"among them, are not stamped {stamp}")
         names = [info.filename for info in archive.infolist()]
         check(names == sorted(names), f"{label}: members not sorted")
         return set(names), contents
@@ -334,6 +341,24 @@ def main():
         check(stamp == 0, f"{label}: kalendrix.exe is stamped {stamp}")
         check(f"kalendrix %s".encode() in exe and version.encode() in exe,
               f"{label}: kalendrix.exe does not hold its version")
+        # It must run with Windows' own DLLs alone.
+        objdump = shutil.which("x86_64-w64-mingw32-objdump")
+        if objdump:
+            path = os.path.join(scratch, "kalendrix.exe")
+            with open(path, "wb") as out:
+                out.write(exe)
+            headers = subprocess.run([objdump, "-p", path],
+                                     stdout=subprocess.PIPE, text=True).stdout
+            dlls = re.findall(r"DLL Name: (\S+)", headers)
+            system = {"kernel32.dll", "user32.dll", "msvcrt.dll",
+                      "advapi32.dll", "ucrtbase.dll", "gdi32.dll",
+                      "shell32.dll", "ntdll.dll"}
+            check(dlls and all(dll.lower() in system or
+                               dll.lower().startswith("api-ms-win-")
+                               for dll in dlls),
+                  f"{label}: kalendrix.exe imports {dlls}")
+        else:
+            print("skipped: the exe's DLLs (no x86_64-w64-mingw32-objdump)")
 
         # The web zip.
         label = f"{name}-web.zip"
