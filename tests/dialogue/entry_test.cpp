@@ -6,16 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/expected_screen.hpp"
 #include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
 namespace {
 
-std::string From(int column, std::string_view text) {
-  std::string row(static_cast<std::size_t>(column - 1), ' ');
-  row += text;
-  row.resize(80, ' ');
-  return row;
+constexpr std::uint8_t kWhiteOnBlue = 0x1F;
+
+// The cleared screen with the starting label and `line` on row 12.
+ExpectedScreen Entered(std::string_view line) {
+  return ExpectedScreen(kWhiteOnBlue)
+      .Write(12, 15, "Starting Date :  ? " + std::string(line));
 }
 
 // A date entry behind the starting label, as the dialogue calls it.
@@ -75,8 +77,7 @@ TEST(ReadEntry, AcceptedLines) {
     EntryRig rig;
     rig.platform.TypeTextLater(c.line + "\r");
     EXPECT_EQ(rig.Read(), c.values) << c.line;
-    EXPECT_EQ(rig.platform.RowText(12),
-              From(15, "Starting Date :  ? " + c.line));
+    EXPECT_TRUE(ScreenIs(rig.platform, Entered(c.line))) << c.line;
     EXPECT_EQ(rig.screen.cursor_row(), 13) << "the line end after Enter";
     EXPECT_EQ(rig.screen.cursor_column(), 1);
   }
@@ -109,13 +110,12 @@ TEST(ReadEntry, RefusedLinesShowTheirMessages) {
     EXPECT_FALSE(rig.Read()) << c.line << " was accepted";
     EXPECT_EQ(rig.last_refused, (std::array<std::int32_t, 3>{-7, -7, -7}))
         << "nothing stored";
-    int row = 13;
-    EXPECT_EQ(rig.platform.RowText(row++), From(1, "")) << c.line;
-    if (!c.message.empty()) {
-      EXPECT_EQ(rig.platform.RowText(row++), From(1, c.message)) << c.line;
-    }
-    EXPECT_EQ(rig.platform.RowText(row), From(1, "Redo from start")) << c.line;
-    EXPECT_EQ(rig.platform.RowText(row + 1), From(1, "? ")) << c.line;
+    // A blank row, the message if any, then the question again.
+    int row = 14;
+    ExpectedScreen expected = Entered(c.line);
+    if (!c.message.empty()) expected.Write(row++, 1, c.message);
+    expected.Write(row, 1, "Redo from start").Write(row + 1, 1, "? ");
+    EXPECT_TRUE(ScreenIs(rig.platform, expected)) << c.line;
     EXPECT_EQ(rig.platform.cursor_row(), row + 1);
     EXPECT_EQ(rig.platform.cursor_column(), 3);
   }
@@ -127,9 +127,12 @@ TEST(ReadEntry, AskedAgainUntilAccepted) {
   rig.platform.TypeTextLater("40000%,1,1\r");
   rig.platform.TypeTextLater("1,31,2000\r");
   EXPECT_EQ(rig.Read(), (std::array<std::int32_t, 3>{1, 31, 2000}));
-  EXPECT_EQ(rig.platform.RowText(15), From(1, "? 40000%,1,1"));
-  EXPECT_EQ(rig.platform.RowText(17), From(1, "Type mismatch"));
-  EXPECT_EQ(rig.platform.RowText(19), From(1, "? 1,31,2000"));
+  EXPECT_TRUE(ScreenIs(rig.platform, Entered("1/31")
+                                         .Write(14, 1, "Redo from start")
+                                         .Write(15, 1, "? 40000%,1,1")
+                                         .Write(17, 1, "Type mismatch")
+                                         .Write(18, 1, "Redo from start")
+                                         .Write(19, 1, "? 1,31,2000")));
 }
 
 // The in-line handler is set only while the items are converted: after a
@@ -149,12 +152,13 @@ TEST(ReadEntry, RefusalsAtTheBottomRowScrollTheViewport) {
   rig.screen.PlaceCursor(24, 1);
   rig.platform.TypeTextLater("9E9,1,1\r");
   EXPECT_FALSE(rig.Read());
-  EXPECT_EQ(rig.platform.RowText(20), From(1, "? 9E9,1,1"));
-  EXPECT_EQ(rig.platform.RowText(21), From(1, ""));
-  EXPECT_EQ(rig.platform.RowText(22), From(1, "Overflow"));
-  EXPECT_EQ(rig.platform.RowText(23), From(1, "Redo from start"));
-  EXPECT_EQ(rig.platform.RowText(24), From(1, "? "));
-  EXPECT_EQ(rig.platform.RowText(25), From(1, ""));
+  // The label on row 12 scrolled off with the viewport; row 25 is outside
+  // it.
+  EXPECT_TRUE(ScreenIs(rig.platform, ExpectedScreen(kWhiteOnBlue)
+                                         .Write(20, 1, "? 9E9,1,1")
+                                         .Write(22, 1, "Overflow")
+                                         .Write(23, 1, "Redo from start")
+                                         .Write(24, 1, "? ")));
 }
 
 TEST(ReadEntryRedirected, OutputRedirectedWithConsoleInput) {
@@ -166,8 +170,9 @@ TEST(ReadEntryRedirected, OutputRedirectedWithConsoleInput) {
             std::string(14, ' ') +
                 "Starting Date :  ? 1/2\r\n\r\nRedo from start\r\n? 1,2,3\r\n");
   // The echo stayed on the screen, each line ended there too.
-  EXPECT_EQ(rig.platform.RowText(1), From(1, "1/2"));
-  EXPECT_EQ(rig.platform.RowText(2), From(1, "1,2,3"));
+  EXPECT_TRUE(ScreenIs(
+      rig.platform,
+      ExpectedScreen(kWhiteOnBlue).Write(1, 1, "1/2").Write(2, 1, "1,2,3")));
   EXPECT_EQ(rig.screen.cursor_row(), 3);
 }
 
@@ -178,9 +183,7 @@ TEST(ReadEntryRedirected, BothRedirectedShowNothingWhileReading) {
   EXPECT_EQ(rig.platform.stdout_bytes(),
             std::string(14, ' ') +
                 "Starting Date :  ? 1,2\r\n\r\nRedo from start\r\n? 7,8,9\r\n");
-  for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(rig.platform.RowText(row), From(1, "")) << row;
-  }
+  EXPECT_TRUE(ScreenIs(rig.platform, ExpectedScreen(kWhiteOnBlue)));
 }
 
 // A line read ahead whole goes out with its "? " in one write; one that

@@ -10,6 +10,7 @@
 #include "runtime/messages.hpp"
 #include "runtime/run_frame.hpp"
 #include "screen/text_screen.hpp"
+#include "tests/support/expected_screen.hpp"
 #include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
@@ -70,11 +71,6 @@ std::vector<Keystroke> Join(
   return keys;
 }
 
-std::string Trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // The screen as the dialogue leaves it when it asks for a date: white on
 // blue, viewport rows 12 to 24, the cursor behind the label and "? ".
 class Rig {
@@ -114,6 +110,12 @@ class Rig {
   // Row 12 from column 34, where the text begins.
   std::string EntryRow() const { return platform.RowText(12).substr(33); }
 
+  // The cleared screen with `text` from row 12, column 34 on, where the
+  // editor shows it.
+  static ExpectedScreen Showing(std::string_view text) {
+    return ExpectedScreen(kWhiteOnBlue).Write(12, 34, text);
+  }
+
   MemoryPlatform platform;
   RunFrame frame;
   TextScreen screen;
@@ -129,7 +131,19 @@ struct EditCase {
   int position;
   bool insert;
   int bells = 0;
+  bool key_labels = false;  // the function-key label line shown on row 25
 };
+
+// The label line: each function key's number in a field of 8.
+std::string KeyLabels() {
+  std::string labels;
+  for (int key = 1; key <= 10; ++key) {
+    std::string label = std::to_string(key);
+    label.resize(8, ' ');
+    labels += label;
+  }
+  return labels;
+}
 
 class KeyTableTest : public testing::TestWithParam<EditCase> {};
 
@@ -140,13 +154,10 @@ void CheckWaitingState(const Rig& rig, const EditCase& c) {
   EXPECT_EQ(buffer.insert_mode, c.insert);
   EXPECT_EQ(buffer.pending_count, 0);
   EXPECT_EQ(rig.platform.bells(), c.bells);
-  // The echo: the text from column 34, blank behind it, in white on blue.
-  std::string shown = c.text;
-  shown.resize(47, ' ');
-  EXPECT_EQ(rig.EntryRow(), shown);
-  for (int column = 33; column < 80; ++column) {
-    EXPECT_EQ(rig.platform.GetCell(11, column).attribute, kWhiteOnBlue);
-  }
+  // The echo: the text from column 34, and nothing else on the screen.
+  ExpectedScreen expected = Rig::Showing(c.text);
+  if (c.key_labels) expected.Write(25, 1, KeyLabels());
+  EXPECT_TRUE(ScreenIs(rig.platform, expected));
   // The cursor waits, shown in the mode's shape, on the edit position.
   EXPECT_EQ(rig.screen.cursor_row(), 12);
   EXPECT_EQ(rig.screen.cursor_column(), 34 + c.position);
@@ -250,7 +261,7 @@ const EditCase kEditCases[] = {
     {"CtrlEnterEndsInsertOnly", Join({Chars("12"), {kIns, kCtrlEnter}}), "12",
      2, false},
     {"CtrlTKeepsText", Join({Chars("12"), {kLeft, kIns, kCtrlT}}), "12", 1,
-     true},
+     true, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(LineEditor, KeyTableTest,
@@ -345,7 +356,7 @@ TEST(LineEditorTest, EachLineStartsEmptyInOverwriteMode) {
   rig.platform.TypeKeys(Join({Chars("3"), {kEnter}}));
   EXPECT_EQ(rig.editor.EditEntryLine(), "3");
   EXPECT_EQ(rig.editor.buffer().length, 1);
-  EXPECT_EQ(rig.platform.RowText(13).substr(0, 2), "3 ");
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing("12").Write(13, 1, "3")));
 }
 
 // --- The 255-character limit.
@@ -364,10 +375,7 @@ TEST(LineEditorTest, FullTextRefusesSingleCharactersButOverwrites) {
   // The typed "8", the blank of Right and the inserted "9".
   EXPECT_EQ(rig.platform.bells(), 3);
   // 47 cells on row 12, 80 each on rows 13 and 14, 48 on row 15.
-  EXPECT_EQ(rig.EntryRow(), "x" + std::string(46, '7'));
-  EXPECT_EQ(rig.platform.RowText(14), std::string(80, '7'));
-  EXPECT_EQ(rig.platform.RowText(15),
-            std::string(48, '7') + std::string(32, ' '));
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing(expected)));
 }
 
 TEST(LineEditorTest, GatheredGroupPastLimitRefusedWhole) {
@@ -411,12 +419,11 @@ TEST(LineEditorTest, FortySeventhCharacterMovesCursorToNextRowAtOnce) {
       rig.TypeOneByOne(Chars(text));
     }
     rig.EditUntilWaiting();
-    EXPECT_EQ(rig.EntryRow(), text);
+    EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing(text)));
     EXPECT_EQ(rig.screen.cursor_row(), 13);
     EXPECT_EQ(rig.screen.cursor_column(), 1);
     EXPECT_EQ(rig.platform.cursor_row(), 13);
     EXPECT_EQ(rig.platform.cursor_column(), 1);
-    EXPECT_EQ(rig.platform.GetCell(12, 0), (Cell{' ', kWhiteOnBlue}));
   }
 }
 
@@ -426,9 +433,10 @@ TEST(LineEditorTest, FillingBottomRowScrollsViewportAtOnce) {
   rig.screen.PlaceCursor(24, 34);
   rig.TypeOneByOne(Chars(std::string(47, 'y')));
   rig.EditUntilWaiting();
-  EXPECT_EQ(rig.platform.RowText(23).substr(33), std::string(47, 'y'));
-  EXPECT_EQ(Trimmed(rig.platform.RowText(24)), "");
-  EXPECT_EQ(rig.platform.RowText(12)[0], ' ');
+  // Row 12's "T" scrolled off; the text is on row 23, row 24 blank.
+  EXPECT_TRUE(ScreenIs(
+      rig.platform,
+      ExpectedScreen(kWhiteOnBlue).Write(23, 34, std::string(47, 'y'))));
   EXPECT_EQ(rig.screen.cursor_row(), 24);
   EXPECT_EQ(rig.screen.cursor_column(), 1);
 }
@@ -438,8 +446,8 @@ TEST(LineEditorTest, PromptFillingItsRowStartsTextOnNextRow) {
   rig.screen.PlaceCursor(12, 81);
   rig.platform.TypeKeys(Join({Chars("12"), {kEnter}}));
   EXPECT_EQ(rig.editor.EditEntryLine(), "12");
-  EXPECT_EQ(rig.platform.RowText(13).substr(0, 3), "12 ");
-  EXPECT_EQ(Trimmed(rig.EntryRow()), "");
+  EXPECT_TRUE(
+      ScreenIs(rig.platform, ExpectedScreen(kWhiteOnBlue).Write(13, 1, "12")));
   EXPECT_EQ(rig.screen.cursor_row(), 13);
   EXPECT_EQ(rig.screen.cursor_column(), 3);
 }
@@ -458,9 +466,7 @@ TEST(LineEditorTest, RemovingAcrossRowsPullsTextBack) {
   const std::string text = "A" + std::string(58, 'b') + "C";  // 60 cells
   rig.platform.TypeKeys(Join({Chars(text), {kHome, kDel}}));
   rig.EditUntilWaiting();
-  EXPECT_EQ(rig.EntryRow(), std::string(46, 'b') + "b");
-  EXPECT_EQ(rig.platform.RowText(13).substr(0, 14),
-            std::string(11, 'b') + "C  ");
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing(std::string(58, 'b') + "C")));
   EXPECT_EQ(rig.screen.cursor_row(), 12);
   EXPECT_EQ(rig.screen.cursor_column(), 34);
 }
@@ -470,11 +476,7 @@ TEST(LineEditorTest, EscOnTwoRowsBlanksBothAndReturnsToFirstCell) {
   rig.platform.TypeKeys(Join({Chars(std::string(60, 'q')), {kEsc}}));
   rig.EditUntilWaiting();
   EXPECT_EQ(rig.editor.buffer().length, 0);
-  EXPECT_EQ(rig.EntryRow(), std::string(47, ' '));
-  EXPECT_EQ(rig.platform.RowText(13), std::string(80, ' '));
-  for (int column = 0; column < 14; ++column) {
-    EXPECT_EQ(rig.platform.GetCell(12, column).attribute, kWhiteOnBlue);
-  }
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing("")));
   EXPECT_EQ(rig.screen.cursor_row(), 12);
   EXPECT_EQ(rig.screen.cursor_column(), 34);
 }
@@ -498,20 +500,12 @@ TEST(LineEditorTest, EnterOnEarlierRowLeavesCursorThere) {
 // --- The function-key label line on row 25.
 
 TEST(LineEditorTest, KeyLabelLineKeptAcrossEntries) {
-  std::string labels;
-  for (int key = 1; key <= 10; ++key) {
-    std::string label = std::to_string(key);
-    label.resize(8, ' ');
-    labels += label;
-  }
+  const std::string labels = KeyLabels();
   Rig rig;
   rig.platform.TypeKeys(Join({Chars("12"), {kLeft, kCtrlT, kEnter}}));
   EXPECT_EQ(rig.editor.EditEntryLine(), "12");
-  EXPECT_EQ(rig.platform.RowText(25), labels);
   EXPECT_EQ(rig.platform.RowText(25).substr(72, 3), "10 ");
-  for (int column = 0; column < 80; ++column) {
-    EXPECT_EQ(rig.platform.GetCell(24, column).attribute, kWhiteOnBlue);
-  }
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing("12").Write(25, 1, labels)));
   EXPECT_TRUE(rig.screen.key_label_line());
   EXPECT_EQ(rig.screen.cursor_row(), 12);
   EXPECT_EQ(rig.screen.cursor_column(), 35);
@@ -521,8 +515,11 @@ TEST(LineEditorTest, KeyLabelLineKeptAcrossEntries) {
   rig.screen.SetColours(14, 2);
   rig.platform.TypeKeys(Join({Chars("3"), {kCtrlT}}));
   rig.EditUntilWaiting();
-  EXPECT_EQ(rig.platform.RowText(25), std::string(80, ' '));
-  EXPECT_EQ(rig.platform.GetCell(24, 79).attribute, 0x2E);
+  // Row 25 in green with yellow, "3" on row 13 in that attribute.
+  EXPECT_TRUE(
+      ScreenIs(rig.platform, Rig::Showing("12")
+                                 .Write(13, 1, "3", 0x2E)
+                                 .Write(25, 1, std::string(80, ' '), 0x2E)));
   EXPECT_FALSE(rig.screen.key_label_line());
   EXPECT_EQ(rig.editor.buffer().Text(), "3");
   EXPECT_EQ(rig.screen.cursor_row(), 13);
@@ -541,9 +538,9 @@ TEST(LineEditorTest, BreakShowsBreakBehindTextAndEndsRun) {
     rig.platform.TypeLater(Chars("x"));  // typed during the pause
     rig.platform.TypeLater(Chars("y"));  // ends the key wait
     EXPECT_THROW(rig.editor.EditEntryLine(), ProcessEnd);
-    EXPECT_EQ(Trimmed(rig.EntryRow()), "12,5*Break*");
-    EXPECT_EQ(Trimmed(rig.platform.RowText(13)),
-              "Hit any key to return to system");
+    EXPECT_TRUE(ScreenIs(rig.platform,
+                         Rig::Showing("12,5*Break*")
+                             .Write(13, 1, "Hit any key to return to system")));
     EXPECT_EQ(rig.frame.pending_code(), message::kBreak);
     EXPECT_EQ(rig.editor.buffer().edit_position, 4);
     EXPECT_EQ(rig.platform.keys_waiting(), 0u);
@@ -556,8 +553,10 @@ TEST(LineEditorTest, BreakAfterTextEndingInLastColumnWritesOnNextRow) {
   rig.platform.TypeLater(Chars("x"));
   rig.platform.TypeLater(Chars("y"));
   EXPECT_THROW(rig.editor.EditEntryLine(), ProcessEnd);
-  EXPECT_EQ(rig.EntryRow(), std::string(47, '1'));
-  EXPECT_EQ(Trimmed(rig.platform.RowText(13)), "*Break*");
+  EXPECT_TRUE(ScreenIs(rig.platform,
+                       Rig::Showing(std::string(47, '1'))
+                           .Write(13, 1, "*Break*")
+                           .Write(14, 1, "Hit any key to return to system")));
 }
 
 // --- Any mix of keys: the text keeps its limits and its allowed codes, the
@@ -619,19 +618,15 @@ TEST(LineEditorTest, RandomKeysKeepTextScreenAndCursorInStep) {
     ASSERT_LE(buffer.length, 255);
     ASSERT_LE(buffer.edit_position, buffer.length);
     ASSERT_EQ(buffer.pending_count, 0);
+    for (int index = 0; index < buffer.length; ++index) {
+      const std::uint8_t c = buffer.text[index];
+      ASSERT_TRUE(c >= 32 || c == 1) << "run " << run;
+    }
+    ASSERT_TRUE(ScreenIs(rig.platform, Rig::Showing(buffer.Text())))
+        << "run " << run;
     const auto cell = [](int index) {
       return std::pair{12 + (33 + index) / 80, 1 + (33 + index) % 80};
     };
-    for (int index = 0; index < 300; ++index) {
-      const std::uint8_t expected =
-          index < buffer.length ? buffer.text[index] : ' ';
-      if (index < buffer.length) {
-        ASSERT_TRUE(expected >= 32 || expected == 1) << "run " << run;
-      }
-      const auto [row, column] = cell(index);
-      ASSERT_EQ(rig.platform.GetCell(row - 1, column - 1).character, expected)
-          << "run " << run << " index " << index;
-    }
     const auto [row, column] = cell(buffer.edit_position);
     ASSERT_EQ(rig.screen.cursor_row(), row) << "run " << run;
     ASSERT_EQ(rig.screen.cursor_column(), column) << "run " << run;
@@ -654,9 +649,7 @@ TEST_P(RedirectedInputTest, BytesActAsCharacterCodes) {
   rig.platform.SetStdin(GetParam().input);
   EXPECT_EQ(rig.editor.EditEntryLine(), GetParam().text);
   EXPECT_EQ(rig.platform.bells(), GetParam().bells);
-  std::string shown = GetParam().text;
-  shown.resize(47, ' ');
-  EXPECT_EQ(rig.EntryRow(), shown);
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing(GetParam().text)));
 }
 
 const ByteCase kByteCases[] = {
@@ -793,8 +786,11 @@ TEST(LineEditorTest, RedirectedInputEndingMidLineIsFatal) {
   EXPECT_THROW(rig.editor.EditEntryLine(), ProcessEnd);
   EXPECT_EQ(rig.editor.buffer().Text(), "32");
   EXPECT_EQ(rig.editor.buffer().edit_position, 2);
-  EXPECT_EQ(Trimmed(rig.EntryRow()), "32");
-  EXPECT_EQ(rig.platform.RowText(13).substr(0, 22), "Input past end of file");
+  EXPECT_TRUE(ScreenIs(
+      rig.platform,
+      Rig::Showing("32").Write(
+          13, 1,
+          "Input past end of file in module QUORVANT at address 0000:0000")));
   EXPECT_EQ(rig.frame.pending_code(), message::kInputPastEndOfFile);
 }
 
@@ -802,22 +798,19 @@ TEST(LineEditorTest, RedirectedBreak) {
   Rig rig(true, false);
   rig.platform.SetStdin("12,5\x1D\x03more\r");
   EXPECT_THROW(rig.editor.EditEntryLine(), ProcessEnd);
-  EXPECT_EQ(Trimmed(rig.EntryRow()), "12,5*Break*");
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing("12,5*Break*")));
   EXPECT_EQ(rig.frame.pending_code(), message::kBreak);
 }
 
 TEST(LineEditorTest, BothRedirectedShowsNothing) {
   Rig rig(true, true);
-  const std::string before = rig.platform.RowText(12);
   const int row = rig.platform.cursor_row();
   const int column = rig.platform.cursor_column();
   rig.platform.SetStdin(std::string(60, '9') +
                         "\x1D\x14"
                         "\x7F\r");
   EXPECT_EQ(rig.editor.EditEntryLine(), std::string(59, '9') + "\x7F");
-  for (int r = 12; r <= 25; ++r) {
-    EXPECT_EQ(rig.platform.RowText(r), before) << "row " << r;
-  }
+  EXPECT_TRUE(ScreenIs(rig.platform, Rig::Showing("")));
   EXPECT_EQ(rig.platform.cursor_row(), row);
   EXPECT_EQ(rig.platform.cursor_column(), column);
   EXPECT_EQ(rig.platform.CursorShape(), kCursorHidden);

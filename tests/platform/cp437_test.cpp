@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 
 namespace kalendrix {
 namespace {
+
+// The code point of each byte's glyph, generated from Python's cp437 codec
+// (cp437_code_points.py beside this file).
+constexpr char32_t kCodePage[256] = {
+#include "tests/platform/cp437_code_points.inc"
+};
 
 // Decodes a well-formed UTF-8 text into code points (the glyphs are known
 // to be short, so no validation beyond the lead byte).
@@ -27,13 +35,15 @@ std::u32string DecodeUtf8(std::string_view text) {
   return out;
 }
 
-TEST(Cp437Test, EveryGlyphIsOneVisibleCharacterOfItsByte) {
-  for (int byte = 1; byte <= 254; ++byte) {
+// Every byte's glyph, as the generated table of the code page has it; 0
+// and 255 show as a plain space.
+TEST(Cp437Test, EveryByteShowsTheGlyphOfTheCodePage) {
+  for (int byte = 0; byte <= 255; ++byte) {
     SCOPED_TRACE(byte);
     const auto b = static_cast<std::uint8_t>(byte);
-    const std::u32string glyph = DecodeUtf8(Cp437Glyph(b));
-    ASSERT_EQ(glyph.size(), 1u);
-    EXPECT_EQ(glyph[0], Cp437ToUnicode(b));
+    EXPECT_EQ(Cp437ToUnicode(b), kCodePage[byte]);
+    const char32_t shown = byte == 0 || byte == 255 ? U' ' : kCodePage[byte];
+    EXPECT_EQ(DecodeUtf8(Cp437Glyph(b)), std::u32string(1, shown));
   }
 }
 
@@ -48,50 +58,21 @@ TEST(Cp437Test, NoGlyphHoldsAControlCharacter) {
   }
 }
 
-TEST(Cp437Test, ZeroAndTwoFiftyFiveShowAsBlanks) {
-  EXPECT_EQ(Cp437Glyph(0), " ");
-  EXPECT_EQ(Cp437Glyph(255), " ");
-  EXPECT_EQ(Cp437ToUnicode(0), U'\0');
-  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');
-}
-
-TEST(Cp437Test, EveryByteRoundTrips) {
+// Every code point, back to the byte of its glyph or to none: the table
+// read backwards, with the look-alike letters, and without the code points
+// of the controls 1 to 31 and 127, whose bytes show other glyphs.
+TEST(Cp437Test, EveryCodePointGivesItsByteOrNone) {
+  std::map<char32_t, std::uint8_t> bytes = {
+      {U'\u03B2', 0xE1}, {U'\u03BC', 0xE6}, {U'\u2126', 0xEA}};
   for (int byte = 0; byte <= 255; ++byte) {
-    SCOPED_TRACE(byte);
-    const auto b = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(b)), b);
+    bytes[kCodePage[byte]] = static_cast<std::uint8_t>(byte);
   }
-}
-
-TEST(Cp437Test, KnownGlyphs) {
-  struct Case {
-    std::uint8_t byte;
-    char32_t code_point;
-    std::string_view utf8;
-  };
-  const Case cases[] = {
-      {0x01, U'\u263A', "\u263A"}, {0x0D, U'\u266A', "\u266A"},
-      {0x1B, U'\u2190', "\u2190"}, {'A', U'A', "A"},
-      {0x7F, U'\u2302', "\u2302"}, {0x82, U'\u00E9', "\u00E9"},
-      {0x9E, U'\u20A7', "\u20A7"}, {0xA4, U'\u00F1', "\u00F1"},
-      {0xB3, U'\u2502', "\u2502"}, {0xC9, U'\u2554', "\u2554"},
-      {0xDB, U'\u2588', "\u2588"}, {0xE1, U'\u00DF', "\u00DF"},
-      {0xE6, U'\u00B5', "\u00B5"}, {0xFE, U'\u25A0', "\u25A0"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.byte);
-    EXPECT_EQ(Cp437ToUnicode(c.byte), c.code_point);
-    EXPECT_EQ(Cp437Glyph(c.byte), c.utf8);
-  }
-}
-
-TEST(Cp437Test, CharactersOutsideTheCodePageHaveNoByte) {
-  const char32_t missing[] = {U'\u20AC', U'\u00F8',    U'\u0100', U'\U0001F600',
-                              U'\x01',   U'\x1B',      U'\x7F',   U'\x9B',
-                              U'\uFFFD', U'\U0010FFFF'};
-  for (char32_t c : missing) {
-    SCOPED_TRACE(static_cast<std::uint32_t>(c));
-    EXPECT_EQ(UnicodeToCp437(c), std::nullopt);
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const auto found = bytes.find(c);
+    const std::optional<std::uint8_t> expected =
+        found == bytes.end() ? std::nullopt : std::optional(found->second);
+    ASSERT_EQ(UnicodeToCp437(c), expected)
+        << "U+" << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 

@@ -2,121 +2,141 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/scan_codes.hpp"
+#include "platform/cp437.hpp"
 #include "tests/support/keystroke_print.hpp"
 
 namespace kalendrix {
 
 namespace {
 
-constexpr unsigned kShift = kModShift;
-constexpr unsigned kAlt = kModAlt;
-constexpr unsigned kCtrl = kModCtrl;
+// The keystroke table of every key (tests/platform/pc_keys_table.inc).
+constexpr std::string_view kTable =
+#include "tests/platform/pc_keys_table.inc"
+    ;
 
-// Written scan code first, as the PC tables show keystrokes.
-constexpr std::optional<Keystroke> K(std::uint8_t scan,
-                                     std::uint8_t character) {
-  return Keystroke{character, scan};
-}
-constexpr std::optional<Keystroke> kNoKey = std::nullopt;
+// The table's names of the named keys, in the order of `Key`.
+constexpr std::string_view kKeyNames[] = {
+    "Up",    "Down",      "Left",  "Right",    "Home", "End",  "PgUp", "PgDn",
+    "Ins",   "Del",       "Begin", "F1",       "F2",   "F3",   "F4",   "F5",
+    "F6",    "F7",        "F8",    "F9",       "F10",  "F11",  "F12",  "Tab",
+    "Enter", "Backspace", "Esc",   "PadEnter", "Pad*", "Pad+", "Pad-", "Pad/",
+    "Pad.",  "Pad0",      "Pad1",  "Pad2",     "Pad3", "Pad4", "Pad5", "Pad6",
+    "Pad7",  "Pad8",      "Pad9"};
+static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::kCount));
 
-constexpr KeyEvent Named(Key key, unsigned mods = 0) {
-  return KeyEvent::Named(key, mods);
-}
-constexpr KeyEvent Char(char32_t code, unsigned mods = 0) {
-  return KeyEvent::Character(code, mods);
-}
+// A key's keystrokes alone and with Shift, Ctrl and Alt.
+using Forms = std::array<std::optional<Keystroke>, 4>;
 
-struct Case {
-  KeyEvent event;
-  std::optional<Keystroke> key;
+struct KeyTable {
+  std::map<Key, Forms> named;
+  std::map<char32_t, Forms> characters;  // every printable ASCII character
 };
 
-const Case kCases[] = {
-    // Named keys alone and with each modifier.
-    {Named(Key::kUp), K(0x48, 0)},
-    {Named(Key::kUp, kShift), K(0x48, 0)},
-    {Named(Key::kUp, kCtrl), K(0x8D, 0)},
-    {Named(Key::kUp, kAlt), K(0x98, 0)},
-    {Named(Key::kDelete, kCtrl), K(0x93, 0)},
-    {Named(Key::kF1), K(0x3B, 0)},
-    {Named(Key::kF10, kShift), K(0x5D, 0)},
-    {Named(Key::kF10, kCtrl), K(0x67, 0)},
-    {Named(Key::kF10, kAlt), K(0x71, 0)},
-    {Named(Key::kF12, kAlt), K(0x8C, 0)},
-    {Named(Key::kTab, kShift), K(0x0F, 0)},
-    {Named(Key::kEnter, kCtrl), K(0x1C, 0x0A)},
-    {Named(Key::kBackspace, kCtrl), K(0x0E, 0x7F)},
-    {Named(Key::kEscape, kAlt), K(0x01, 0)},
-    {Named(Key::kPadEnter), K(kEnhancedMarker, 0x0D)},
-    {Named(Key::kPadSlash), K(kEnhancedMarker, '/')},
-    {KeyEvent::Named(KeyAfter(Key::kPad0, 9)), K(0x49, '9')},
-    // With several modifiers Alt wins over Ctrl over Shift; Ctrl with Alt
-    // has no code.
-    {Named(Key::kHome, kShift | kCtrl), K(0x77, 0)},
-    {Named(Key::kHome, kShift | kAlt), K(0x97, 0)},
-    {Named(Key::kHome, kCtrl | kAlt), kNoKey},
-    {Char('a', kCtrl | kAlt), kNoKey},
-    // Keys the PC keyboard has no code for.
-    {Named(Key::kBegin, kAlt), kNoKey},
-    {Named(Key::kPadDot, kCtrl), kNoKey},
-    {Named(Key::kPad0, kAlt), kNoKey},
-    {Named(Key::kUp, 8), kNoKey},  // Super
-    {Char('a', 32), kNoKey},       // Meta
-    // Characters with the scan codes of their keys.
-    {Char('a'), K(0x1E, 'a')},
-    {Char('a', kShift), K(0x1E, 'A')},
-    {Char('1', kShift), K(0x02, '!')},
-    {Char('~'), K(0x29, '~')},
-    {Char('a', kCtrl), K(0x1E, 0x01)},
-    {Char('Z', kCtrl), K(0x2C, 0x1A)},
-    {Char('[', kCtrl), K(0x1A, 0x1B)},
-    {Char('2', kCtrl), K(0x03, 0x00)},
-    {Char('_', kCtrl), K(0x0C, 0x1F)},
-    {Char(' ', kCtrl), K(0x39, ' ')},
-    {Char('.', kCtrl), kNoKey},
-    {Char('a', kAlt), K(0x1E, 0)},
-    {Char('1', kAlt), K(0x78, 0)},
-    {Char('=', kAlt), K(0x83, 0)},
-    {Char(' ', kAlt), K(0x39, ' ')},
-    // Control characters come as named keys or with Ctrl, never as such.
-    {Char(0x0D), kNoKey},
-    {Char(0x7F), kNoKey},
-    // Beyond ASCII: the code page 437 byte, without a scan code.
-    {Char(U'\u00e9'), K(0, 0x82)},
-    {Char(U'\u2550'), K(0, 0xCD)},
-    {Char(U'\u00e9', kAlt), kNoKey},
-    {Char(U'\u20ac'), kNoKey},  // not in the code page
-    {Char(U'\u263a'), kNoKey},  // the glyph of the byte 1
-};
+bool IsKeystroke(std::string_view token) {
+  return token == "--" || (token.size() == 5 && token[2] == '/');
+}
 
-TEST(PcKeysTest, EachEventGivesThePcKeystroke) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.event.named
-                                            ? static_cast<int>(c.event.key)
-                                            : static_cast<int>(c.event.code)) +
-                 " mods " + std::to_string(c.event.mods));
-    EXPECT_EQ(PcKeystroke(c.event), c.key);
+std::optional<Keystroke> ParseKeystroke(std::string_view token) {
+  if (token == "--") return std::nullopt;
+  const auto hex = [](std::string_view digits) {
+    return static_cast<std::uint8_t>(
+        std::stoi(std::string(digits), nullptr, 16));
+  };
+  return Keystroke{hex(token.substr(3, 2)), hex(token.substr(0, 2))};
+}
+
+KeyTable ReadTable() {
+  KeyTable table;
+  std::istringstream lines{std::string(kTable)};
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::vector<std::string> tokens;
+    for (std::string word; words >> word;) tokens.push_back(word);
+    const bool named = IsKeystroke(tokens.at(1));
+    const std::size_t first = named ? 1 : 2;
+    Forms forms;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_TRUE(IsKeystroke(tokens.at(first + i))) << line;
+      forms[i] = ParseKeystroke(tokens[first + i]);
+    }
+    if (named) {
+      const auto* name =
+          std::find(std::begin(kKeyNames), std::end(kKeyNames), tokens[0]);
+      EXPECT_NE(name, std::end(kKeyNames)) << line;
+      const auto key = static_cast<Key>(name - std::begin(kKeyNames));
+      EXPECT_TRUE(table.named.emplace(key, forms).second) << line;
+      continue;
+    }
+    const auto character = [](const std::string& token) {
+      return token == "SP" ? U' ' : static_cast<char32_t>(token.at(0));
+    };
+    // The shifted character gives the shifted keystroke alone or with
+    // Shift, and the key's own with Ctrl and Alt.
+    const Forms shifted = {forms[1], forms[1], forms[2], forms[3]};
+    table.characters.emplace(character(tokens[0]), forms);
+    table.characters.emplace(character(tokens[1]), shifted);
   }
+  return table;
 }
 
-// Every named key with each modifier gives a keystroke or none, never the
-// empty keystroke, which the console would take for Ctrl-Break.
-TEST(PcKeysTest, NoEventGivesTheEmptyKeystroke) {
-  for (int key = 0; key < static_cast<int>(Key::kCount); ++key) {
-    for (unsigned mods = 0; mods < 8; ++mods) {
-      const std::optional<Keystroke> stroke =
-          PcKeystroke(KeyEvent::Named(static_cast<Key>(key), mods));
-      EXPECT_NE(stroke, Keystroke{}) << "key " << key << " mods " << mods;
+// The form the modifiers pick: Alt before Ctrl before Shift; Ctrl with Alt,
+// and any modifier the PC lacks, give nothing.
+std::optional<Keystroke> Pick(const Forms& forms, unsigned mods) {
+  if ((mods & ~(kModShift | kModCtrl | kModAlt)) != 0) return std::nullopt;
+  if ((mods & kModAlt) && (mods & kModCtrl)) return std::nullopt;
+  if (mods & kModAlt) return forms[3];
+  if (mods & kModCtrl) return forms[2];
+  if (mods & kModShift) return forms[1];
+  return forms[0];
+}
+
+TEST(PcKeysTest, TheTableHasEveryKey) {
+  const KeyTable table = ReadTable();
+  EXPECT_EQ(table.named.size(), static_cast<std::size_t>(Key::kCount));
+  EXPECT_EQ(table.characters.size(), 0x7Fu - 0x20u);
+}
+
+// Every named key and every character with every set of modifier bits,
+// against the table: ASCII by its rows, control characters never (they
+// come as named keys or with Ctrl), and beyond ASCII the code page 437
+// byte without a scan code, alone or with Shift only, unless the byte is a
+// control code, whose glyph would act as that control's key.
+TEST(PcKeysTest, EveryEventGivesTheKeystrokeOfTheTable) {
+  const KeyTable table = ReadTable();
+  for (const auto& [key, forms] : table.named) {
+    for (unsigned mods = 0; mods < 256; ++mods) {
+      ASSERT_EQ(PcKeystroke(KeyEvent::Named(key, mods)), Pick(forms, mods))
+          << kKeyNames[static_cast<int>(key)] << " mods " << mods;
     }
   }
+  const Forms none{};
   for (char32_t code = 0; code < 0x3000; ++code) {
-    for (unsigned mods = 0; mods < 8; ++mods) {
-      EXPECT_NE(PcKeystroke(KeyEvent::Character(code, mods)), Keystroke{})
-          << "U+" << std::hex << static_cast<unsigned>(code) << " mods "
-          << mods;
+    Forms forms = none;
+    if (const auto row = table.characters.find(code);
+        row != table.characters.end()) {
+      forms = row->second;
+    } else if (code >= 0x80) {
+      const std::optional<std::uint8_t> byte = UnicodeToCp437(code);
+      if (byte && *byte >= 0x20) {
+        forms = {Keystroke{*byte, 0}, Keystroke{*byte, 0}, std::nullopt,
+                 std::nullopt};
+      }
+    }
+    for (unsigned mods = 0; mods < 256; ++mods) {
+      ASSERT_EQ(PcKeystroke(KeyEvent::Character(code, mods)), Pick(forms, mods))
+          << "U+" << std::hex << static_cast<unsigned>(code) << std::dec
+          << " mods " << mods;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/run.hpp"
+#include "tests/support/expected_screen.hpp"
 #include "tests/support/memory_platform.hpp"
 
 namespace kalendrix {
@@ -19,6 +20,28 @@ std::string From(int column, std::string_view text) {
   return row;
 }
 const std::string kBlank(80, ' ');
+
+// The title block as it stays above the viewport, white on blue, and
+// nothing else.
+ExpectedScreen TitleScreen() {
+  return ExpectedScreen(kWhiteOnBlue)
+      .Write(3, 15, "      ***   KALENDRIX   ***")
+      .Write(5, 15, "                  by Tessivar")
+      .Write(8, 15,
+             "Enter Starting and Ending Dates as ( Month, Day, Year ) ...");
+}
+
+// A result as rows 12 to 22 show it, and the reply's question.
+ExpectedScreen ResultScreen(std::string_view dates, std::string_view totals,
+                            std::string_view hint) {
+  return TitleScreen()
+      .Write(12, 15, dates)
+      .Write(14, 15, totals)
+      .Write(17, 15, "To determine the day of the week of the starting date,")
+      .Write(18, 15, "start with the day of the week of the ending date,")
+      .Write(19, 15, hint)
+      .Write(22, 15, "(N)ext  or  (E)xit  ?");
+}
 
 // Runs the program until it ends or waits for a key the script lacks.
 struct ProgramRun {
@@ -39,20 +62,8 @@ TEST(Program, TitleBlockAndFirstPrompt) {
   ProgramRun run;
   run.Go();
   ASSERT_FALSE(run.end) << "waits for the starting date";
-  EXPECT_EQ(run.Row(1), kBlank);
-  EXPECT_EQ(run.Row(3), From(15, "      ***   KALENDRIX   ***"));
-  EXPECT_EQ(run.Row(5), From(15, "                  by Tessivar"));
-  EXPECT_EQ(
-      run.Row(8),
-      From(15, "Enter Starting and Ending Dates as ( Month, Day, Year ) ..."));
-  EXPECT_EQ(run.Row(12), From(15, "Starting Date :  ? "));
-  EXPECT_EQ(run.Row(25), kBlank);
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      ASSERT_EQ(run.platform.GetCell(row, column).attribute, kWhiteOnBlue)
-          << row << "," << column;
-    }
-  }
+  EXPECT_TRUE(ScreenIs(run.platform,
+                       TitleScreen().Write(12, 15, "Starting Date :  ? ")));
   EXPECT_EQ(run.platform.cursor_row(), 12);
   EXPECT_EQ(run.platform.cursor_column(), 34);
   EXPECT_EQ(run.platform.CursorShape(), kCursorUnderline);
@@ -64,18 +75,11 @@ TEST(Program, TypicalComputationThenExit) {
   run.platform.TypeTextLater("3,1,2000\r");
   run.Go();
   ASSERT_FALSE(run.end);
-  EXPECT_EQ(run.Row(12),
-            From(15, " 1 / 31 / 2000    --->    3 / 1 / 2000    :"));
-  EXPECT_EQ(run.Row(13), kBlank);
-  EXPECT_EQ(run.Row(14),
-            From(15, "Total Time = 30 Days = .082 Years = 720 Hours"));
-  EXPECT_EQ(run.Row(17),
-            From(15, "To determine the day of the week of the starting date,"));
-  EXPECT_EQ(run.Row(18),
-            From(15, "start with the day of the week of the ending date,"));
-  EXPECT_EQ(run.Row(19), From(15, "and count forward 5 days of the week."));
-  EXPECT_EQ(run.Row(22), From(15, "(N)ext  or  (E)xit  ?"));
-  EXPECT_EQ(run.Row(3), From(15, "      ***   KALENDRIX   ***"));
+  EXPECT_TRUE(
+      ScreenIs(run.platform,
+               ResultScreen(" 1 / 31 / 2000    --->    3 / 1 / 2000    :",
+                            "Total Time = 30 Days = .082 Years = 720 Hours",
+                            "and count forward 5 days of the week.")));
   EXPECT_EQ(run.platform.CursorShape(), kCursorHidden) << "while waiting";
   EXPECT_EQ(run.platform.cursor_row(), 23);
 
@@ -88,7 +92,12 @@ TEST(Program, TypicalComputationThenExit) {
   ASSERT_TRUE(again.end);
   EXPECT_EQ(again.end->status, 0);
   EXPECT_EQ(again.platform.stdout_bytes(), "");
-  EXPECT_EQ(again.Row(22), From(15, "(N)ext  or  (E)xit  ?"));
+  EXPECT_TRUE(
+      ScreenIs(again.platform,
+               ResultScreen(" 1 / 31 / 2000    --->    3 / 1 / 2000    :",
+                            "Total Time = 30 Days = .082 Years = 720 Hours",
+                            "and count forward 5 days of the week.")))
+      << "left as it was";
   EXPECT_EQ(again.platform.CursorShape(), kCursorUnderline) << "given back";
   EXPECT_EQ(again.platform.cursor_row(), 23);
   EXPECT_EQ(again.platform.cursor_column(), 1);
@@ -99,9 +108,10 @@ TEST(Program, EntryRowsWhileEntering) {
   run.platform.TypeTextLater("1,31,2000\r");
   run.platform.TypeTextLater("2,29");
   run.Go();
-  EXPECT_EQ(run.Row(12), From(15, "Starting Date :  ? 1,31,2000"));
-  EXPECT_EQ(run.Row(13), kBlank);
-  EXPECT_EQ(run.Row(14), From(15, "Ending Date :    ? 2,29"));
+  EXPECT_TRUE(
+      ScreenIs(run.platform, TitleScreen()
+                                 .Write(12, 15, "Starting Date :  ? 1,31,2000")
+                                 .Write(14, 15, "Ending Date :    ? 2,29")));
 }
 
 TEST(Program, NextStartsAgainAndOtherKeysAreRefused) {
@@ -111,9 +121,10 @@ TEST(Program, NextStartsAgainAndOtherKeysAreRefused) {
   run.platform.TypeLater({ExtendedKey(59)});  // F1
   run.Go();
   EXPECT_EQ(run.platform.bells(), 1);
-  EXPECT_EQ(run.Row(12), From(15, "N OR E ONLY !   Select again ..."));
-  EXPECT_EQ(run.Row(14), kBlank);
-  EXPECT_EQ(run.Row(15), From(15, "(N)ext  or  (E)xit  ?"));
+  EXPECT_TRUE(ScreenIs(run.platform,
+                       TitleScreen()
+                           .Write(12, 15, "N OR E ONLY !   Select again ...")
+                           .Write(15, 15, "(N)ext  or  (E)xit  ?")));
   EXPECT_EQ(run.platform.cursor_row(), 16);
 
   ProgramRun next;
@@ -122,10 +133,8 @@ TEST(Program, NextStartsAgainAndOtherKeysAreRefused) {
   next.platform.TypeTextLater("x");
   next.platform.TypeTextLater("n");
   next.Go();
-  EXPECT_EQ(next.Row(12), From(15, "Starting Date :  ? "));
-  EXPECT_EQ(next.Row(13), kBlank);
-  EXPECT_EQ(next.Row(15), kBlank);
-  EXPECT_EQ(next.Row(5), From(15, "                  by Tessivar"));
+  EXPECT_TRUE(ScreenIs(next.platform,
+                       TitleScreen().Write(12, 15, "Starting Date :  ? ")));
 }
 
 TEST(Program, ResultTexts) {
@@ -151,9 +160,8 @@ TEST(Program, ResultTexts) {
     run.platform.TypeTextLater(c.start + "\r");
     run.platform.TypeTextLater(c.end + "\r");
     run.Go();
-    EXPECT_EQ(run.Row(12), From(15, c.dates));
-    EXPECT_EQ(run.Row(14), From(15, c.totals));
-    EXPECT_EQ(run.Row(19), From(15, c.hint));
+    EXPECT_TRUE(
+        ScreenIs(run.platform, ResultScreen(c.dates, c.totals, c.hint)));
   }
 }
 
@@ -248,9 +256,13 @@ TEST(ProgramBatch, RedirectedInputOnTheConsoleScreen) {
   run.platform.SetStdin("");
   run.Go();
   ASSERT_TRUE(run.end);
-  EXPECT_EQ(run.Row(12), From(15, "Starting Date :  ? "));
-  EXPECT_EQ(run.Row(13).substr(0, 62),
-            "Input past end of file in module QUORVANT at address 0A4C:0145");
+  EXPECT_TRUE(ScreenIs(
+      run.platform,
+      TitleScreen()
+          .Write(12, 15, "Starting Date :  ? ")
+          .Write(13, 1,
+                 "Input past end of file in module QUORVANT at address "
+                 "0A4C:0145")));
   EXPECT_EQ(run.platform.pauses(), 0);
 }
 
@@ -263,8 +275,10 @@ TEST(ProgramEnds, BreakAtTheStartingDate) {
   run.Go();
   ASSERT_TRUE(run.end);
   EXPECT_EQ(run.end->status, 0);
-  EXPECT_EQ(run.Row(12), From(15, "Starting Date :  ? 1,2*Break*"));
-  EXPECT_EQ(run.Row(13).substr(0, 31), "Hit any key to return to system");
+  EXPECT_TRUE(ScreenIs(run.platform,
+                       TitleScreen()
+                           .Write(12, 15, "Starting Date :  ? 1,2*Break*")
+                           .Write(13, 1, "Hit any key to return to system")));
   EXPECT_EQ(run.platform.cursor_row(), 14);
   EXPECT_EQ(run.platform.CursorShape(), kCursorUnderline);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/support/hex_bytes.hpp"
 
@@ -175,6 +178,242 @@ TEST(KeyParserTest, TheEraseByteIsBackspace) {
     EXPECT_EQ(parsed.status, Status::kKey);
     EXPECT_EQ(parsed.length, c.bytes.size());
     EXPECT_EQ(parsed.event, c.event);
+  }
+}
+
+// --- Every form of every key, generated from the tables of the key
+// reference: the sequences of xterm, VT220, rxvt, the Linux console and
+// CSI-u, in their 7-bit and 8-bit forms, with every modifier parameter and
+// with the Esc prefix for Alt.
+
+struct FinalKey {
+  char final_byte;
+  KeyEvent event;
+};
+struct NumberedKey {
+  int number;
+  KeyEvent event;
+};
+
+// CSI and SS3 alike: xterm's letter keys, the modifier as "1;m" (and, in
+// old terminals, as the only parameter).
+const FinalKey kLetterKeys[] = {
+    {'A', Named(Key::kUp)},    {'B', Named(Key::kDown)},
+    {'C', Named(Key::kRight)}, {'D', Named(Key::kLeft)},
+    {'H', Named(Key::kHome)},  {'F', Named(Key::kEnd)},
+    {'E', Named(Key::kBegin)}, {'P', Named(Key::kF1)},
+    {'Q', Named(Key::kF2)},    {'R', Named(Key::kF3)},
+    {'S', Named(Key::kF4)},
+};
+// CSI only: Shift-Tab, the Linux console's keypad 5, rxvt's Shift-arrows.
+const FinalKey kCsiKeys[] = {
+    {'Z', Named(Key::kTab, kModShift)},   {'G', Named(Key::kBegin)},
+    {'a', Named(Key::kUp, kModShift)},    {'b', Named(Key::kDown, kModShift)},
+    {'c', Named(Key::kRight, kModShift)}, {'d', Named(Key::kLeft, kModShift)},
+};
+// SS3 only: the keypad in application mode, rxvt's Ctrl-arrows.
+const FinalKey kSs3Keys[] = {
+    {'p', Named(Key::kPad0)},
+    {'q', Named(KeyAfter(Key::kPad0, 1))},
+    {'r', Named(KeyAfter(Key::kPad0, 2))},
+    {'s', Named(KeyAfter(Key::kPad0, 3))},
+    {'t', Named(KeyAfter(Key::kPad0, 4))},
+    {'u', Named(KeyAfter(Key::kPad0, 5))},
+    {'v', Named(KeyAfter(Key::kPad0, 6))},
+    {'w', Named(KeyAfter(Key::kPad0, 7))},
+    {'x', Named(KeyAfter(Key::kPad0, 8))},
+    {'y', Named(KeyAfter(Key::kPad0, 9))},
+    {'M', Named(Key::kPadEnter)},
+    {'I', Named(Key::kTab)},
+    {'j', Named(Key::kPadStar)},
+    {'k', Named(Key::kPadPlus)},
+    {'l', Char(',')},
+    {'m', Named(Key::kPadMinus)},
+    {'n', Named(Key::kPadDot)},
+    {'o', Named(Key::kPadSlash)},
+    {'X', Char('=')},
+    {'a', Named(Key::kUp, kModCtrl)},
+    {'b', Named(Key::kDown, kModCtrl)},
+    {'c', Named(Key::kRight, kModCtrl)},
+    {'d', Named(Key::kLeft, kModCtrl)},
+};
+// The Linux console's F1 to F5: CSI [ A to CSI [ E.
+const FinalKey kConsoleKeys[] = {
+    {'A', Named(Key::kF1)}, {'B', Named(Key::kF2)}, {'C', Named(Key::kF3)},
+    {'D', Named(Key::kF4)}, {'E', Named(Key::kF5)},
+};
+// VT220's CSI n ~, with rxvt's Home and End and its numbers for Shift with
+// F3 to F10 (23 and 24 are F11 and F12, never Shift-F1 and Shift-F2).
+const NumberedKey kNumberedKeys[] = {
+    {1, Named(Key::kHome)},
+    {2, Named(Key::kInsert)},
+    {3, Named(Key::kDelete)},
+    {4, Named(Key::kEnd)},
+    {5, Named(Key::kPageUp)},
+    {6, Named(Key::kPageDown)},
+    {7, Named(Key::kHome)},
+    {8, Named(Key::kEnd)},
+    {11, Named(Key::kF1)},
+    {12, Named(Key::kF2)},
+    {13, Named(Key::kF3)},
+    {14, Named(Key::kF4)},
+    {15, Named(Key::kF5)},
+    {17, Named(Key::kF6)},
+    {18, Named(Key::kF7)},
+    {19, Named(Key::kF8)},
+    {20, Named(Key::kF9)},
+    {21, Named(Key::kF10)},
+    {23, Named(Key::kF11)},
+    {24, Named(Key::kF12)},
+    {25, Named(Key::kF3, kModShift)},
+    {26, Named(Key::kF4, kModShift)},
+    {28, Named(Key::kF5, kModShift)},
+    {29, Named(Key::kF6, kModShift)},
+    {31, Named(Key::kF7, kModShift)},
+    {32, Named(Key::kF8, kModShift)},
+    {33, Named(Key::kF9, kModShift)},
+    {34, Named(Key::kF10, kModShift)},
+};
+// rxvt's finals for the numbered keys with modifiers: the modifiers each
+// adds.
+const std::pair<char, unsigned> kRxvtFinals[] = {
+    {'^', kModCtrl}, {'$', kModShift}, {'@', kModCtrl | kModShift}};
+// Characters that CSI-u and modifyOtherKeys give by code: the keys with
+// codes of their own, and characters plain, shifted and beyond ASCII.
+const std::pair<std::uint32_t, KeyEvent> kCodedKeys[] = {
+    {27, Named(Key::kEscape)},
+    {13, Named(Key::kEnter)},
+    {9, Named(Key::kTab)},
+    {127, Named(Key::kBackspace)},
+    {8, Named(Key::kBackspace)},
+    {'a', Char('a')},
+    {'Z', Char('Z')},
+    {'1', Char('1')},
+    {'/', Char('/')},
+    {' ', Char(' ')},
+    {0xE9, Char(U'\u00e9')},
+    {0x2550, Char(U'\u2550')},
+};
+
+struct Form {
+  std::string bytes;
+  KeyEvent event;
+};
+
+KeyEvent With(KeyEvent event, unsigned mods) {
+  event.mods |= mods;
+  return event;
+}
+
+// Every sequence of a key that the tables give, for the modifier bits
+// `mods` (the parameter m = 1 + mods), with the introducers `csi` and `ss3`.
+std::vector<Form> FormsFor(unsigned mods, std::string_view csi,
+                           std::string_view ss3) {
+  const std::string m = std::to_string(1 + mods);
+  std::vector<Form> forms;
+  const auto add = [&forms](std::string bytes, KeyEvent event) {
+    forms.push_back({std::move(bytes), event});
+  };
+  for (const auto& [f, event] : kLetterKeys) {
+    add(std::string(csi) + "1;" + m + f, With(event, mods));
+    add(std::string(ss3) + "1;" + m + f, With(event, mods));
+    if (mods == 0) {
+      add(std::string(csi) + f, event);
+      add(std::string(ss3) + f, event);
+    } else {
+      add(std::string(ss3) + m + f, With(event, mods));
+      // CSI row;col R is a cursor position report.
+      if (f != 'R') add(std::string(csi) + m + f, With(event, mods));
+    }
+  }
+  for (const auto& [f, event] : kCsiKeys) {
+    add(std::string(csi) + (mods == 0 ? "" : "1;" + m) + f, With(event, mods));
+  }
+  for (const auto& [f, event] : kSs3Keys) {
+    add(std::string(ss3) + (mods == 0 ? "" : "1;" + m) + f, With(event, mods));
+  }
+  for (const auto& [number, event] : kNumberedKeys) {
+    const std::string n = std::to_string(number);
+    add(std::string(csi) + n + (mods == 0 ? "" : ";" + m) + "~",
+        With(event, mods));
+    if (mods == 0) {
+      for (const auto& [f, added] : kRxvtFinals) {
+        add(std::string(csi) + n + f, With(event, added));
+      }
+    }
+  }
+  if (mods == 0) {
+    for (const auto& [f, event] : kConsoleKeys) {
+      add(std::string(csi) + "[" + f, event);
+    }
+  }
+  for (const auto& [code, event] : kCodedKeys) {
+    const std::string c = std::to_string(code);
+    add(std::string(csi) + c + (mods == 0 ? "" : ";" + m) + "u",
+        With(event, mods));
+    add(std::string(csi) + "27;" + m + ";" + c + "~", With(event, mods));
+  }
+  // The shifted character, when CSI-u reports it, with Shift.
+  add(std::string(csi) + "97:65;" + m + "u",
+      With(Char((mods & kModShift) ? 'A' : 'a'), mods));
+  return forms;
+}
+
+// Every modifier set that terminals report: Shift, Alt, Ctrl and Super.
+std::vector<Form> AllForms() {
+  std::vector<Form> all;
+  for (const auto& [csi, ss3] :
+       {std::pair{"\x1b[", "\x1bO"}, std::pair{"\x9b", "\x8f"}}) {
+    for (unsigned mods = 0; mods < 16; ++mods) {
+      for (Form& form : FormsFor(mods, csi, ss3)) {
+        // The Esc prefix adds Alt.
+        all.push_back({"\x1b" + form.bytes, With(form.event, kModAlt)});
+        all.push_back(std::move(form));
+      }
+    }
+  }
+  return all;
+}
+
+TEST(KeyParserTest, EveryFormOfEveryKeyIsThatKey) {
+  for (const Form& form : AllForms()) {
+    SCOPED_TRACE(Hex(form.bytes));
+    const ParsedKey parsed = ParseKey(form.bytes + "z", 0x7F, false);
+    ASSERT_EQ(parsed.status, Status::kKey);
+    ASSERT_EQ(parsed.length, form.bytes.size());
+    ASSERT_EQ(parsed.event, form.event);
+    for (std::size_t n = 1; n < form.bytes.size(); ++n) {
+      ASSERT_EQ(ParseKey(form.bytes.substr(0, n), 0x7F, false).status,
+                Status::kNeedMore)
+          << n << " bytes";
+    }
+  }
+}
+
+// A final byte or number that no table lists is no key: the sequence is
+// dropped whole.
+TEST(KeyParserTest, EverySequenceOfNoKeyIsDroppedWhole) {
+  std::set<std::string> keys;
+  for (const Form& form : AllForms()) keys.insert(form.bytes);
+  std::vector<std::string> sequences;
+  for (int f = 0x40; f <= 0x7E; ++f) {
+    if (f == '[') continue;  // starts the Linux console's keys
+    const std::string final_byte(1, static_cast<char>(f));
+    sequences.push_back("\x1b[" + final_byte);
+    sequences.push_back("\x1bO" + final_byte);
+    sequences.push_back("\x1b[[" + final_byte);
+  }
+  for (int n = 0; n <= 40; ++n) {
+    for (const char* f : {"~", "^", "$", "@"}) {
+      sequences.push_back("\x1b[" + std::to_string(n) + f);
+    }
+  }
+  for (const std::string& bytes : sequences) {
+    if (keys.contains(bytes)) continue;
+    SCOPED_TRACE(Hex(bytes));
+    const ParsedKey parsed = ParseKey(bytes + "z", 0x7F, false);
+    EXPECT_EQ(parsed.status, Status::kDropped);
+    EXPECT_EQ(parsed.length, bytes.size());
   }
 }
 

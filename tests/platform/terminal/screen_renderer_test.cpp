@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,15 +304,27 @@ struct Screen {
   ScreenRenderer renderer;
 };
 
-constexpr int kCgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
-                                 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The CGA's colours from its four signals, as 0xRRGGBB: red, green and
+// blue each give two thirds of full strength, intensity the last third of
+// all three; dark yellow has its green halved, which makes it brown.
+constexpr int CgaColour(int n) {
+  const int intensity = (n & 8) ? 0x55 : 0;
+  const int red = ((n & 4) ? 0xAA : 0) + intensity;
+  const int green = n == 6 ? 0x55 : ((n & 2) ? 0xAA : 0) + intensity;
+  const int blue = ((n & 1) ? 0xAA : 0) + intensity;
+  return red << 16 | green << 8 | blue;
+}
+constexpr auto kCgaColours = [] {
+  std::array<int, 16> colours{};
+  for (int n = 0; n < 16; ++n)
+    colours[static_cast<std::size_t>(n)] = CgaColour(n);
+  return colours;
+}();
 
 // What the model shows matches display memory in every written cell.
 void ExpectShows(const Screen& screen, const TerminalModel& model,
                  bool truecolour = false) {
-  static constexpr const int* kPalette = kCgaColours;
+  static constexpr const int* kPalette = kCgaColours.data();
   // SGR's eight colours in CGA order: blue and red change places.
   static constexpr int kSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const auto colour = [truecolour](int n) {
@@ -597,6 +610,23 @@ TEST(ScreenRendererTest, ForgottenScreenIsDrawnAgain) {
 
 // Random edits of many kinds, each update fed to the terminal model: the
 // terminal always shows display memory, and the cursor is where it was put.
+// Every attribute, a cell of each on one screen, in both colour modes: its
+// colours and its blinking as the terminal shows them.
+TEST(ScreenRendererTest, EveryAttributeShowsItsColours) {
+  for (const bool truecolour : {false, true}) {
+    Screen screen(16, 16,
+                  {.colours = truecolour ? ColourMode::kTrueColour
+                                         : ColourMode::kSixteen});
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      screen.Put(attribute / 16, attribute % 16, 'A',
+                 static_cast<std::uint8_t>(attribute));
+    }
+    TerminalModel model(16, 16);
+    model.Feed(screen.Render());
+    ExpectShows(screen, model, truecolour);
+  }
+}
+
 TEST(ScreenRendererTest, RandomUpdatesAlwaysShowDisplayMemory) {
   for (const bool truecolour : {false, true}) {
     for (const bool bare_line_feed : {false, true}) {
