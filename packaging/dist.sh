@@ -49,6 +49,9 @@ export SOURCE_DATE_EPOCH
 # The archive tools and the zip writer take the time from here; the
 # programs' output never depends on the locale or the time zone.
 export TZ=UTC LC_ALL=C.UTF-8
+# CPack gives the members of a .deb's ar archive the modes of the files it
+# writes, which follow the umask.
+umask 022
 
 rm -rf "$out" "$work"
 mkdir -p "$out" "$work"
