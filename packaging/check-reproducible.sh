@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the release again from a fresh clone of the commit at HEAD, in a
-# folder elsewhere, and compares its SHA256SUMS with those of a release
-# made before:
+# folder elsewhere and under another umask, and compares its SHA256SUMS
+# with those of a release made before:
 #   sh packaging/check-reproducible.sh SOURCE_DIR DIST_DIR [JOBS]
 set -eu
 source_dir=$(cd "$1" && pwd)
@@ -10,6 +10,7 @@ jobs=${3:-}
 other=$(mktemp -d "${TMPDIR:-/tmp}/kalendrix-reproduce.XXXXXX")
 trap 'rm -rf "$other"' EXIT
 
+umask 077
 git clone --quiet --no-hardlinks "$source_dir" "$other/clone"
 git -C "$other/clone" checkout --quiet "$(git -C "$source_dir" rev-parse HEAD)"
 if ! bash "$other/clone/packaging/dist.sh" "$other/clone" "$other/dist" "$other/work" \
