@@ -1,29 +1,17 @@
-// Process entry of the calculator: answers --help and --version, ignores
-// every other argument, runs the program on the process's console (the
-// terminal, or the Windows console) and gives it back whichever way the run
-// ends.
+// Process entry of the calculator: answers the help and version requests,
+// ignores every other argument, runs the program on the process's console
+// (the terminal, or the Windows console) and gives it back whichever way
+// the run ends.
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <span>
+#include <string>
 
+#include "app/command_line.hpp"
 #include "app/run.hpp"
 #include "platform/process_console.hpp"
 
 namespace {
-
-constexpr const char* kHelp =
-    "Usage: kalendrix [--help] [--version]\n"
-    "\n"
-    "Counts the days between two dates and shows the span in days, years and\n"
-    "hours, with a hint for the weekday of the starting date.\n"
-    "\n"
-    "Type each date as  month, day, year  (for example 1,31,2000) and press\n"
-    "Enter. After the result, press N for the next computation or E to exit.\n"
-    "\n"
-    "With standard input or output redirected it works as a batch tool:\n"
-    "  printf '1,31,2000\\r3,1,2000\\rE' | kalendrix\n"
-    "\n"
-    "Other arguments are ignored.\n";
 
 // The status when the user leaves a terminal too small for the dialogue.
 constexpr int kLeftSmallTerminal = 1;
@@ -31,15 +19,20 @@ constexpr int kLeftSmallTerminal = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
+  const std::span<const char* const> arguments(
+      const_cast<const char* const*>(argv) + 1,
+      static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  switch (
+      kalendrix::ReadCommandLine(arguments, kalendrix::kNativeCommandLine)) {
+    case kalendrix::CommandRequest::kHelp:
+      std::fputs(kalendrix::HelpText(kalendrix::kNativeCommandLine).c_str(),
+                 stdout);
       return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kalendrix %s\n", KALENDRIX_VERSION);
+    case kalendrix::CommandRequest::kVersion:
+      std::fputs(kalendrix::VersionText(KALENDRIX_VERSION).c_str(), stdout);
       return 0;
-    }
+    case kalendrix::CommandRequest::kRun:
+      break;
   }
   const std::unique_ptr<kalendrix::ProcessConsole> console =
       kalendrix::OpenProcessConsole();

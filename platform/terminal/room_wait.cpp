@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/terminal/decimal_digits.hpp"
 #include "platform/terminal/fd_io.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/tty_modes.hpp"
@@ -23,41 +22,12 @@ bool HasRoom(TerminalRoom needed, int columns, int rows) {
   return columns >= needed.columns && rows >= needed.rows;
 }
 
-void AppendSize(int columns, int rows, std::string& out) {
-  out.append(DecimalDigits(columns).view());
-  out.push_back('x');
-  out.append(DecimalDigits(rows).view());
-}
-
 bool LeavingKey(const Keystroke& key) {
   return key.character == 'q' || key.character == 'Q' ||
          key.character == 0x1B || key.character == 0x03;
 }
 
 }  // namespace
-
-std::string RoomLine(TerminalRoom needed, int columns, int rows,
-                     bool keyboard) {
-  std::string need;
-  AppendSize(needed.columns, needed.rows, need);
-  std::string found;
-  AppendSize(columns, rows, found);
-  const std::string key = keyboard ? "q" : "Ctrl-C";
-  // The longest wording that fits; the sizes come first in each.
-  const std::string wordings[] = {
-      "Kalendrix needs a terminal of at least " + need + "; this one is " +
-          found + ". Enlarge it, or press " + key + " to leave.",
-      "Kalendrix needs at least " + need + "; this terminal is " + found +
-          ". Enlarge it or press " + key + ".",
-      "Kalendrix needs " + need + ", this is " + found + ". Enlarge, or " +
-          key + ".",
-      "Needs " + need + ", is " + found + "; " + key + " leaves"};
-  const auto width = static_cast<std::size_t>(std::max(columns - 1, 1));
-  for (const std::string& line : wordings) {
-    if (line.size() <= width) return line;
-  }
-  return wordings[std::size(wordings) - 1].substr(0, width);
-}
 
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
                         std::uint8_t erase_byte, int wake_fd,

@@ -4,17 +4,12 @@
 #include <array>
 #include <climits>
 
+#include "platform/cga_palette.hpp"
 #include "platform/cp437.hpp"
 #include "platform/terminal/decimal_digits.hpp"
 
 namespace kalendrix {
 namespace {
-
-// The CGA palette, as 0xRRGGBB.
-constexpr std::array<std::uint32_t, 16> kCgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Write-through is tried for gaps up to this many cells; beyond it a cursor
 // move is always shorter.

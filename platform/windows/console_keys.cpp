@@ -9,10 +9,10 @@
 #include "platform/windows/key_records.hpp"
 
 namespace kalendrix {
-namespace {}  // namespace
-
-ConsoleKeys::ConsoleKeys(std::function<void()> update)
+ConsoleKeys::ConsoleKeys(std::function<void()> update,
+                         std::function<void()> resized)
     : update_(std::move(update)),
+      resized_(std::move(resized)),
       break_event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 ConsoleKeys::~ConsoleKeys() {
@@ -47,6 +47,10 @@ void ConsoleKeys::ReadRecords() {
       throw ProcessEnd{0, true};
     }
     for (DWORD i = 0; i < read; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        resized_();
+        continue;
+      }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& record = records[i].Event.KeyEvent;
       if (IsBreakRecord(record)) {

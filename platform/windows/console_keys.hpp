@@ -3,7 +3,7 @@
 // map into keystrokes, kept in order until the program takes them; the
 // break key, which the console reports as a signal rather than as input,
 // joins them as the empty keystroke. The display is brought up to date
-// before every wait.
+// before every wait, and whenever the console's size changed.
 #pragma once
 
 #include <windows.h>
@@ -18,8 +18,9 @@ namespace kalendrix {
 
 class ConsoleKeys {
  public:
-  // `update` brings the display up to date.
-  explicit ConsoleKeys(std::function<void()> update);
+  // `update` brings the display up to date; `resized` is called when the
+  // console reports that its size changed.
+  ConsoleKeys(std::function<void()> update, std::function<void()> resized);
   ~ConsoleKeys();
   ConsoleKeys(const ConsoleKeys&) = delete;
   ConsoleKeys& operator=(const ConsoleKeys&) = delete;
@@ -46,6 +47,7 @@ class ConsoleKeys {
   void TakeBreaks();
 
   std::function<void()> update_;
+  std::function<void()> resized_;
   HANDLE input_ = nullptr;
   HANDLE break_event_ = nullptr;
   std::atomic<int> breaks_{0};

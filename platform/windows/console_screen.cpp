@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/cga_palette.hpp"
 #include "platform/cp437.hpp"
 #include "platform/windows/console_cells.hpp"
 
@@ -17,22 +18,171 @@ bool SameCursor(const CONSOLE_CURSOR_INFO& a, const CONSOLE_CURSOR_INFO& b) {
 
 }  // namespace
 
-bool ConsoleScreen::Open(HANDLE output, int width, int height) {
+ConsoleScreen::~ConsoleScreen() { Restore(false); }
+
+bool ConsoleScreen::Open(HANDLE output, int width, int height,
+                         bool own_buffer) {
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   if (!GetConsoleScreenBufferInfo(output, &saved_)) return false;
   if (!GetConsoleCursorInfo(output, &saved_cursor_)) {
     saved_cursor_ = CONSOLE_CURSOR_INFO{25, TRUE};
   }
   if (!GetConsoleMode(output, &saved_mode_)) saved_mode_ = 0;
-  output_ = output;
-  // The bell byte must sound, not show; no virtual-terminal sequences are
-  // sent, so their processing is left as found.
-  SetConsoleMode(output_, saved_mode_ | ENABLE_PROCESSED_OUTPUT);
-  const COORD size{Short(width), Short(height)};
-  Resize(size, size, 0, true);
+  size_ = COORD{Short(width), Short(height)};
   rows_.resize(static_cast<std::size_t>(width) *
                static_cast<std::size_t>(height));
+  if (own_buffer) {
+    // CONOUT$ names the buffer active now, the user's, and stays bound to
+    // it when another becomes active.
+    user_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    if (user_ == INVALID_HANDLE_VALUE) user_ = nullptr;
+    if (user_ != nullptr) {
+      own_ = CreateConsoleScreenBuffer(
+          GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+          nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+      if (own_ == INVALID_HANDLE_VALUE) own_ = nullptr;
+    }
+    if (own_ != nullptr && !SetConsoleActiveScreenBuffer(own_)) {
+      CloseHandle(own_);
+      own_ = nullptr;
+    }
+    if (own_ == nullptr && user_ != nullptr) {
+      CloseHandle(user_);
+      user_ = nullptr;
+    }
+  }
+  // The bell byte must sound, not show; no virtual-terminal sequences are
+  // sent, so their processing is left as found.
+  if (own_ != nullptr) {
+    output_ = own_;
+    SetConsoleMode(output_,
+                   ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
+    SetConsoleTextAttribute(output_, saved_.wAttributes);
+  } else {
+    output_ = output;
+    // Without the cells the history outside the program's screen is lost,
+    // but the program still runs.
+    SaveUserCells();
+    SetConsoleMode(output_, saved_mode_ | ENABLE_PROCESSED_OUTPUT);
+  }
+  Resize(size_, size_, 0, true);
   return true;
+}
+
+COORD ConsoleScreen::WindowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (!active() || !GetConsoleScreenBufferInfo(output_, &now)) return COORD{};
+  return COORD{Short(now.srWindow.Right - now.srWindow.Left + 1),
+               Short(now.srWindow.Bottom - now.srWindow.Top + 1)};
+}
+
+void ConsoleScreen::ShowLine(std::string_view line) {
+  if (!active()) return;
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (!GetConsoleScreenBufferInfo(output_, &now)) return;
+  const auto cells = static_cast<DWORD>(now.dwSize.X * now.dwSize.Y);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(output_, L' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(output_, saved_.wAttributes, cells, COORD{0, 0},
+                             &done);
+  const std::wstring text(line.begin(), line.end());
+  const COORD at{now.srWindow.Left, now.srWindow.Top};
+  WriteConsoleOutputCharacterW(output_, text.data(),
+                               static_cast<DWORD>(text.size()), at, &done);
+  SetConsoleCursorPosition(
+      output_, COORD{Short(at.X + static_cast<int>(text.size())), at.Y});
+  draw_all_ = true;
+  cursor_known_ = false;
+}
+
+void ConsoleScreen::LoadPalette() {
+  if (own_ == nullptr) return;
+  CONSOLE_SCREEN_BUFFER_INFOEX info{};
+  info.cbSize = sizeof info;
+  if (!GetConsoleScreenBufferInfoEx(own_, &info)) return;
+  const SMALL_RECT window = info.srWindow;
+  for (std::size_t i = 0; i < kCgaPalette.size(); ++i) {
+    const std::uint32_t rgb = kCgaPalette[i];
+    info.ColorTable[i] = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  }
+  SetConsoleScreenBufferInfoEx(own_, &info);
+  // Consoles differ on whether this call takes the window's right and
+  // bottom edges as inside it: the window is set again as it was.
+  SetConsoleWindowInfo(own_, TRUE, &window);
+}
+
+void ConsoleScreen::Refit() {
+  if (!active()) return;
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output_, &now) &&
+      (now.dwSize.X != size_.X || now.dwSize.Y != size_.Y)) {
+    const COORD window{Short(now.srWindow.Right - now.srWindow.Left + 1),
+                       Short(now.srWindow.Bottom - now.srWindow.Top + 1)};
+    Resize(size_, window, 0, true);
+  }
+  draw_all_ = true;
+  cursor_known_ = false;
+}
+
+bool ConsoleScreen::SaveUserCells() {
+  const int width = saved_.dwSize.X;
+  const int height = saved_.dwSize.Y;
+  saved_cells_.resize(static_cast<std::size_t>(width) *
+                      static_cast<std::size_t>(height));
+  // Older consoles read at most 64 KB of cells in one call.
+  const int rows_per_read = std::max(1, 8000 / std::max(width, 1));
+  for (int row = 0; row < height; row += rows_per_read) {
+    const int rows = std::min(rows_per_read, height - row);
+    SMALL_RECT region{0, Short(row), Short(width - 1), Short(row + rows - 1)};
+    if (!ReadConsoleOutputW(
+            output_,
+            saved_cells_.data() + static_cast<std::size_t>(row) * width,
+            COORD{Short(width), Short(rows)}, COORD{0, 0}, &region)) {
+      saved_cells_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+void ConsoleScreen::WriteUserCells() {
+  const int width = saved_.dwSize.X;
+  const int height = saved_.dwSize.Y;
+  if (saved_cells_.size() != static_cast<std::size_t>(width) * height) return;
+  const int rows_per_write = std::max(1, 8000 / std::max(width, 1));
+  for (int row = 0; row < height; row += rows_per_write) {
+    const int rows = std::min(rows_per_write, height - row);
+    SMALL_RECT region{0, Short(row), Short(width - 1), Short(row + rows - 1)};
+    WriteConsoleOutputW(
+        output_, saved_cells_.data() + static_cast<std::size_t>(row) * width,
+        COORD{Short(width), Short(rows)}, COORD{0, 0}, &region);
+  }
+  saved_cells_.clear();
+}
+
+std::wstring ConsoleScreen::ScreenText() const {
+  std::vector<CHAR_INFO> cells(rows_.size());
+  SMALL_RECT region{0, 0, Short(size_.X - 1), Short(size_.Y - 1)};
+  if (cells.empty() ||
+      !ReadConsoleOutputW(output_, cells.data(), size_, COORD{0, 0}, &region)) {
+    return {};
+  }
+  std::wstring text;
+  std::size_t shown = 0;
+  for (int row = 0; row < size_.Y; ++row) {
+    std::wstring line;
+    for (int column = 0; column < size_.X; ++column) {
+      line.push_back(cells[static_cast<std::size_t>(row * size_.X + column)]
+                         .Char.UnicodeChar);
+    }
+    line.erase(line.find_last_not_of(L' ') + 1);
+    text += line + L"\r\n";
+    if (!line.empty()) shown = text.size();
+  }
+  text.resize(shown);
+  return text;
 }
 
 void ConsoleScreen::Resize(COORD size, COORD window, SHORT top,
@@ -60,6 +210,13 @@ void ConsoleScreen::Resize(COORD size, COORD window, SHORT top,
   SetConsoleWindowInfo(output_, TRUE, &opened);
 }
 
+void ConsoleScreen::WriteWide(const std::wstring& text) {
+  if (text.empty()) return;
+  DWORD written = 0;
+  WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &written,
+                nullptr);
+}
+
 void ConsoleScreen::WriteText(std::string_view bytes) {
   if (!active() || bytes.empty()) return;
   std::wstring text;
@@ -75,9 +232,7 @@ void ConsoleScreen::WriteText(std::string_view bytes) {
           static_cast<wchar_t>(byte == 0 ? U' ' : Cp437ToUnicode(byte)));
     }
   }
-  DWORD written = 0;
-  WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &written,
-                nullptr);
+  WriteWide(text);
   draw_all_ = true;
   cursor_known_ = false;
 }
@@ -141,21 +296,64 @@ void ConsoleScreen::Draw(DisplayMemory& memory, bool final) {
   cursor_known_ = true;
 }
 
-void ConsoleScreen::Restore() {
+void ConsoleScreen::Restore(bool keep_screen) {
   if (!active()) return;
-  CONSOLE_SCREEN_BUFFER_INFO now{};
-  GetConsoleScreenBufferInfo(output_, &now);
-  const COORD cursor = now.dwCursorPosition;
+  if (own_ != nullptr) {
+    const std::wstring text = keep_screen ? ScreenText() : std::wstring();
+    SetConsoleActiveScreenBuffer(user_);
+    output_ = user_;
+    if (!text.empty()) {
+      // The line ends must act in the user's buffer, whatever its mode.
+      DWORD mode = 0;
+      const bool moded = GetConsoleMode(user_, &mode) != 0;
+      if (moded) SetConsoleMode(user_, mode | ENABLE_PROCESSED_OUTPUT);
+      // The lines the screen takes are cleared first, so that nothing of
+      // what lay there shows beside it.
+      CONSOLE_SCREEN_BUFFER_INFO user{};
+      if (GetConsoleScreenBufferInfo(user_, &user)) {
+        const auto lines =
+            static_cast<DWORD>(std::count(text.begin(), text.end(), L'\n') + 1);
+        const DWORD cells = lines * static_cast<DWORD>(user.dwSize.X);
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(user_, L' ', cells, user.dwCursorPosition,
+                                    &done);
+        FillConsoleOutputAttribute(user_, user.wAttributes, cells,
+                                   user.dwCursorPosition, &done);
+      }
+      WriteWide(text);
+      if (moded) SetConsoleMode(user_, mode);
+    }
+    CloseHandle(own_);
+    CloseHandle(user_);
+    own_ = nullptr;
+    user_ = nullptr;
+    output_ = nullptr;
+    return;
+  }
+  // The user's own cells come back, and the last screen, when asked for,
+  // after them.
+  const std::wstring text = keep_screen ? ScreenText() : std::wstring();
   SetConsoleTextAttribute(output_, saved_.wAttributes);
   const COORD window{Short(saved_.srWindow.Right - saved_.srWindow.Left + 1),
                      Short(saved_.srWindow.Bottom - saved_.srWindow.Top + 1)};
-  // What lay under the old window's place went with the smaller buffer;
-  // the window shows the last dialogue and the cursor under it instead.
-  Resize(saved_.dwSize, window, Short(std::max(0, cursor.Y - window.Y + 1)),
-         false);
+  const bool cells_saved = !saved_cells_.empty();
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  GetConsoleScreenBufferInfo(output_, &now);
+  COORD cursor = now.dwCursorPosition;
+  SHORT top = Short(std::max(0, cursor.Y - window.Y + 1));
+  if (cells_saved) {
+    cursor = saved_.dwCursorPosition;
+    top = saved_.srWindow.Top;
+  }
+  // Without the saved cells, what lay under the old window's place went
+  // with the smaller buffer; the window shows the last dialogue and the
+  // cursor under it instead.
+  Resize(saved_.dwSize, window, top, false);
+  WriteUserCells();
   SetConsoleCursorPosition(
       output_, COORD{std::min(cursor.X, Short(saved_.dwSize.X - 1)),
                      std::min(cursor.Y, Short(saved_.dwSize.Y - 1))});
+  if (cells_saved) WriteWide(text);
   SetConsoleCursorInfo(output_, &saved_cursor_);
   SetConsoleMode(output_, saved_mode_);
   output_ = nullptr;

@@ -25,8 +25,7 @@ const BinaryStreams binary_streams;
 class OpenConsole : public ProcessConsole {
  public:
   Platform& platform() override { return platform_; }
-  // The console is made as large as the dialogue needs.
-  bool Left() const override { return false; }
+  bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/windows/windows_platform.hpp"
 
 #include "platform/cp437.hpp"
+#include "platform/windows/console_room.hpp"
 
 namespace kalendrix {
 namespace {
@@ -8,6 +9,9 @@ namespace {
 // The display memory that the dialogue is laid out for.
 constexpr int kWidth = 80;
 constexpr int kHeight = 25;
+// The least window on which every screen of the dialogue shows unwrapped,
+// as in a terminal.
+constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -15,9 +19,9 @@ bool IsConsole(HANDLE handle) {
          GetConsoleMode(handle, &mode) != 0;
 }
 
-// The input modes that make the console edit, echo, report anything but
-// key records, or send keys as terminal sequences; Ctrl-C as a signal is
-// the break checking's.
+// The input modes that make the console edit, echo, report mouse or window
+// records, or send keys as terminal sequences; Ctrl-C as a signal is the
+// break checking's, window records are asked for while there is a display.
 constexpr DWORD kCookedInput =
     ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
     ENABLE_MOUSE_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
@@ -59,7 +63,7 @@ WindowsPlatform::WindowsPlatform()
     : environment_(ProcessEnvironment()),
       stdin_(GetStdHandle(STD_INPUT_HANDLE)),
       stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
-      keys_([this] { Update(); }),
+      keys_([this] { Update(); }, [this] { Resized(); }),
       stdio_(stdin_, stdout_, [this] { Update(); }) {
   stdin_is_console_ = IsConsole(stdin_);
   stdout_is_console_ = IsConsole(stdout_);
@@ -78,15 +82,22 @@ WindowsPlatform::WindowsPlatform()
   if (stdin_is_console_ && GetConsoleMode(stdin_, &saved_input_mode_)) {
     break_checking_ = (saved_input_mode_ & ENABLE_PROCESSED_INPUT) != 0;
     keys_.Open(stdin_);
-    SetInputMode();
   }
   if (display != nullptr || keys_.open()) {
     ctrl_installed_ = InstallConsoleCtrl(this);
   }
   // Without a display nothing ever shows or reads display memory.
   if (display != nullptr && screen_.Open(display, kWidth, kHeight)) {
+    if (keys_.open()) {
+      // Ctrl-C is a key while the wait for room reads them.
+      SetConsoleMode(stdin_,
+                     (saved_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
+      left_ = !WaitForConsoleRoom(screen_, stdin_, kDialogueRoom);
+    }
+    screen_.LoadPalette();
     memory_.Keep(kWidth, kHeight);
   }
+  if (keys_.open()) SetInputMode();
 }
 
 WindowsPlatform::~WindowsPlatform() {
@@ -97,6 +108,7 @@ WindowsPlatform::~WindowsPlatform() {
 void WindowsPlatform::SetInputMode() {
   DWORD mode = saved_input_mode_ & ~kCookedInput;
   if (break_checking_) mode |= ENABLE_PROCESSED_INPUT;
+  if (screen_.active()) mode |= ENABLE_WINDOW_INPUT;
   SetConsoleMode(stdin_, mode);
 }
 
@@ -117,12 +129,19 @@ void WindowsPlatform::Draw(bool final, bool may_end) {
   screen_.Draw(memory_, final);
 }
 
+void WindowsPlatform::Resized() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!restored_) screen_.Refit();
+}
+
 void WindowsPlatform::Restore() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (restored_) return;
   Draw(true, false);
   restored_ = true;
-  screen_.Restore();
+  // Nobody typed into a run whose input is redirected: its last screen
+  // stays in the user's console, as its output.
+  screen_.Restore(!keys_.open());
   if (keys_.open()) SetConsoleMode(stdin_, saved_input_mode_);
   if (display_owned_ != nullptr) {
     CloseHandle(display_owned_);

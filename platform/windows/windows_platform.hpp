@@ -1,5 +1,6 @@
 // The platform in a Windows console, composed of the back-end's parts:
-// display memory mirrored onto the console screen buffer, the keyboard read
+// display memory mirrored onto a console screen buffer of the program's own
+// (after a wait for a console large enough), the keyboard read
 // as console key records and turned into PC keystrokes, standard input and
 // output through their handles in large blocks, and the console always
 // given back as it was found, on every end of the run and on the signals
@@ -35,11 +36,14 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
-  // Gives the console back: the last update, the cursor at the position
-  // the program set in the size it was found in, the screen buffer's size,
-  // window, attributes and modes, and the input mode. The cells keep what
-  // was drawn. Only the first call acts.
+  // Gives the console back: the last update, then the user's screen buffer
+  // as it was found (made active again, or its cells, size, window,
+  // attributes, cursor and modes written back), and the input mode. Only
+  // the first call acts.
   void Restore();
+  // The console was too small for the dialogue and the user left instead
+  // of enlarging it.
+  bool left() const { return left_; }
 
   bool has_display() const { return screen_.active(); }
   bool has_keyboard() const { return keys_.open(); }
@@ -69,8 +73,10 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   void ProcessEnding() override { Restore(); }
 
   // The input mode with the keys read one by one, unechoed, and Ctrl-C as
-  // a key unless break checking is on.
+  // a key unless break checking is on; window sizes reported.
   void SetInputMode();
+  // The console's size changed: the screen is fitted and drawn again.
+  void Resized();
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.
   void Draw(bool final, bool may_end);
@@ -91,6 +97,7 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   ConsoleKeys keys_;
   StdioHandles stdio_;
   bool ctrl_installed_ = false;
+  bool left_ = false;
   std::atomic<bool> restored_{false};
 };
 

@@ -5,9 +5,10 @@ and must write the same bytes and end with the same exit status.
 
 The inputs: computations with random and edge-case dates, refused lines
 (wrong item counts, non-numbers, overflows), editing bytes, LF-only and
-Ctrl-Z line ends, random bytes, the NO87 echo, the options, and one
-session cut at every byte; and a long run whose reader closes the output
-early, which must end both editions alike. Each input is given once from a
+Ctrl-Z line ends, random bytes, the NO87 echo, --version and ignored
+arguments, and one session cut at every byte; and a long run whose reader
+closes the output early, which must end both editions alike. The help is
+each system's own, so it is checked apart, edition by edition. Each input is given once from a
 file and once through a pipe, which the Windows edition tells apart (a file
 never waits, a pipe may).
 
@@ -57,7 +58,6 @@ def generated_inputs():
     add("NO87 echo", b"1,2,3\r4,5,6\rE", {"NO87": "   off"})
     add("NO87 of spaces", b"1,2,3\r4,5,6\rE", {"NO87": "   "})
     add("no87 in lower case", b"E", {"no87": "x"})
-    add("help", b"", arguments=["--help"])
     add("version", b"", arguments=["--version"])
     add("other arguments ignored", b"1,2,3\r4,5,6\rE", arguments=["-x", "y"])
     for n in range(6):
@@ -105,6 +105,43 @@ def run(command, data, env, from_pipe, work, read_only=None):
                                   stderr=subprocess.DEVNULL, env=full_env,
                                   timeout=120)
     return done.returncode, done.stdout
+
+
+def help_failures(args):
+    """The help of each edition in its own system's words: on Windows /?,
+    /h, -h and --help give the same text, every line ended with CR LF and
+    with the batch examples of its shells; on Linux -h and --help give the
+    LF text, and /? is a path, ignored. No help starts the dialogue, though
+    its input is there."""
+    session = b"1,31,2000\r3,1,2000\rE"
+    failures = []
+
+    def answer(command):
+        status, out = run(command, session, {}, True, args.work)
+        if status != 0:
+            failures.append(f"{command[1:]}: status {status}")
+        if b"Total Time" in out:
+            failures.append(f"{command[1:]}: the dialogue ran")
+        return out
+
+    windows = {flag: answer(["wine", args.exe, flag])
+               for flag in ("/?", "/h", "-h", "--help")}
+    text = windows["/?"]
+    if any(out != text for out in windows.values()):
+        failures.append("Windows: the help flags answer differently")
+    if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
+        failures.append("Windows: a help line does not end with CR LF")
+    for example in (b"  kalendrix < dates.txt > spans.txt\r\n",
+                    b"  type dates.txt | kalendrix\r\n"):
+        if example not in text:
+            failures.append(f"Windows: the help lacks {example!r}")
+    linux = answer([args.linux, "-h"])
+    if linux != answer([args.linux, "--help"]) or b"\r" in linux:
+        failures.append("Linux: -h and --help differ, or have CR")
+    _, path = run([args.linux, "/?"], session, {}, True, args.work)
+    if b"Total Time" not in path:
+        failures.append("Linux: /? did not run the dialogue")
+    return failures
 
 
 def main():
@@ -168,6 +205,9 @@ def main():
                           f"{linux[1][max(0, i - 20):i + 20]!r} vs "
                           f"{windows[1][max(0, i - 20):i + 20]!r}")
                     break
+    for failure in help_failures(args):
+        failed += 1
+        print("HELP:", failure)
     print(f"batch parity: {len(jobs) - failed} passed, {failed} failed")
     return 1 if failed else 0
 

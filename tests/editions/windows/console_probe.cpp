@@ -1,15 +1,18 @@
 // Runs a program in this console and reads the console back while it runs,
-// for the console test: the console is first set to a state of its own (a
-// buffer, window, colours and cursor unlike the program's), which is
-// written to DIR/before.txt; then, while the program runs, the screen is
-// written to DIR/screen.txt every few milliseconds, read back with
-// ReadConsoleOutputW; at its end the state and the program's exit status go
-// to DIR/after.txt. Each file is written whole under another name first, so
-// a reader never sees half of one.
-//   console_probe DIR PROGRAM
+// for the console test: the console's buffer is first set to a state of its
+// own (a large buffer of numbered lines in several colours, a window,
+// colours and cursor unlike the program's), which is written to
+// DIR/before.txt with every line of the buffer; then, while the program
+// runs, the active screen buffer (the program's, told from the probe's by
+// its size) is written to DIR/screen.txt every few milliseconds, read back with
+// ReadConsoleOutputW; at its end the state of the first buffer, every line of
+// it, and the program's exit status go to DIR/after.txt. Each file is written
+// whole under another name first, so a reader never sees half of one.
+//   console_probe DIR PROGRAM [ARGUMENT...]
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,8 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
-constexpr COORD kProbeBuffer{100, 40};
-constexpr SMALL_RECT kProbeWindow{0, 0, 89, 29};
+constexpr COORD kProbeBuffer{120, 300};
+constexpr SMALL_RECT kProbeWindow{0, 250, 89, 279};
 constexpr WORD kProbeAttributes = 0x2E;  // yellow on green
 constexpr DWORD kProbeCursorSize = 77;
 
@@ -42,7 +45,7 @@ std::string Utf8(char32_t c) {
 // The state of the console and its top left 80 x 25 cells, as text: the
 // characters as code page 437 bytes in hexadecimal (what the program put
 // in display memory), then the attributes.
-std::string Dump(HANDLE output, HANDLE input) {
+std::string Dump(HANDLE output, HANDLE input, bool every_line) {
   std::string text;
   char line[256];
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -64,6 +67,35 @@ std::string Dump(HANDLE output, HANDLE input) {
                 cursor.bVisible ? 1 : 0, static_cast<unsigned long>(input_mode),
                 static_cast<unsigned long>(output_mode));
   text += line;
+  CONSOLE_SCREEN_BUFFER_INFOEX colours{};
+  colours.cbSize = sizeof colours;
+  GetConsoleScreenBufferInfoEx(output, &colours);
+  text += "palette";
+  for (const COLORREF colour : colours.ColorTable) {
+    std::snprintf(line, sizeof line, " %02x%02x%02x", GetRValue(colour),
+                  GetGValue(colour), GetBValue(colour));
+    text += line;
+  }
+  text += "\n";
+  if (every_line) {
+    // Each line of the buffer, its characters and its attributes.
+    const int width = info.dwSize.X;
+    std::vector<CHAR_INFO> row(static_cast<std::size_t>(width));
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      SMALL_RECT region{0, y, static_cast<SHORT>(width - 1), y};
+      ReadConsoleOutputW(output, row.data(),
+                         COORD{static_cast<SHORT>(width), 1}, COORD{0, 0},
+                         &region);
+      std::string chars;
+      std::string attrs;
+      for (const CHAR_INFO& cell : row) {
+        chars += Utf8(cell.Char.UnicodeChar);
+        std::snprintf(line, sizeof line, "%02x", cell.Attributes & 0xFF);
+        attrs += line;
+      }
+      text += "line " + std::to_string(y) + " " + attrs + " " + chars + "\n";
+    }
+  }
   std::vector<CHAR_INFO> cells(kRows * kColumns);
   SMALL_RECT region{0, 0, kColumns - 1, kRows - 1};
   ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kRows}, COORD{0, 0},
@@ -107,8 +139,8 @@ void WriteWhole(const std::wstring& path, const std::string& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fputs("usage: console_probe DIR PROGRAM\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: console_probe DIR PROGRAM [ARGUMENT...]\n", stderr);
     return 2;
   }
   const std::wstring dir = argv[1];
@@ -122,18 +154,39 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("console_probe: no console\n", stderr);
     return 3;
   }
-  // A state unlike the program's, so that giving it back shows.
+  // A state unlike the program's, so that giving it back shows: the
+  // buffer holds a numbered line in each of its rows, as a user's history
+  // would, in colours that change from line to line.
   SetConsoleScreenBufferSize(output, kProbeBuffer);
   SetConsoleWindowInfo(output, TRUE, &kProbeWindow);
+  {
+    std::vector<CHAR_INFO> row(kProbeBuffer.X);
+    for (SHORT y = 0; y < kProbeBuffer.Y; ++y) {
+      char number[64];
+      std::snprintf(number, sizeof number, "history line %03d of the user ",
+                    y + 1);
+      for (SHORT x = 0; x < kProbeBuffer.X; ++x) {
+        const char c = x < static_cast<SHORT>(std::strlen(number))
+                           ? number[x]
+                           : static_cast<char>('a' + (x + y) % 26);
+        row[x].Char.UnicodeChar = static_cast<WCHAR>(c);
+        row[x].Attributes = static_cast<WORD>(0x07 + (y % 7) * 0x10);
+      }
+      SMALL_RECT region{0, y, static_cast<SHORT>(kProbeBuffer.X - 1), y};
+      WriteConsoleOutputW(output, row.data(), COORD{kProbeBuffer.X, 1},
+                          COORD{0, 0}, &region);
+    }
+  }
   SetConsoleTextAttribute(output, kProbeAttributes);
   const CONSOLE_CURSOR_INFO cursor{kProbeCursorSize, TRUE};
   SetConsoleCursorInfo(output, &cursor);
-  SetConsoleCursorPosition(output, COORD{3, 2});
+  SetConsoleCursorPosition(output, COORD{3, 265});
   // Plain output, which the program must change to sound its bell.
   SetConsoleMode(output, ENABLE_WRAP_AT_EOL_OUTPUT);
-  WriteWhole(dir + L"\\before.txt", Dump(output, input));
+  WriteWhole(dir + L"\\before.txt", Dump(output, input, true));
 
   std::wstring command = L"\"" + std::wstring(argv[2]) + L"\"";
+  for (int i = 3; i < argc; ++i) command += L" " + std::wstring(argv[i]);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -143,11 +196,23 @@ int wmain(int argc, wchar_t** argv) {
     return 4;
   }
   while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
-    WriteWhole(dir + L"\\screen.txt", Dump(output, input));
+    // CONOUT$ opened now is the buffer active now.
+    HANDLE active = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (active == INVALID_HANDLE_VALUE) continue;
+    // Once the program has made the probe's buffer active again, its own
+    // screen is gone: the last look at it stays.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(active, &info);
+    if (info.dwSize.X != kProbeBuffer.X || info.dwSize.Y != kProbeBuffer.Y) {
+      WriteWhole(dir + L"\\screen.txt", Dump(active, input, false));
+    }
+    CloseHandle(active);
   }
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
-  WriteWhole(dir + L"\\after.txt",
-             Dump(output, input) + "exit " + std::to_string(status) + "\n");
+  WriteWhole(dir + L"\\after.txt", Dump(output, input, true) + "exit " +
+                                       std::to_string(status) + "\n");
   return 0;
 }

@@ -8,12 +8,26 @@ shows for the same keys.
                          editing keys, Insert changing the cursor's size,
                          Ctrl-Break dropped at the reply, a refused reply,
                          the key labels, Ctrl-C and the key wait; a second
-                         run ended with E, a third with Ctrl-Break in the
-                         date. After each run the console's buffer, window,
-                         colours, cursor and modes are those it had before.
-  --surface tmux         the quick smoke run: Wine's console on the tty of
-                         a tmux pane, typed into with send-keys; what tmux
-                         shows is read with capture-pane.
+                         run ended with Ctrl-Break in the date; a third
+                         ended with E, its window made larger during it.
+                         While it runs the program's own buffer is active,
+                         80x25, with the PC's palette or (where the console
+                         ignores colour tables, as Wine 8 does) the
+                         console's. After each run the user's buffer is
+                         the one before: every line of its 300-line
+                         history with its colours, its size, window,
+                         colours, palette, cursor and modes.
+  --surface tmux         the quick runs: Wine's console on the tty of a
+                         tmux pane, typed into with send-keys, what tmux
+                         shows read with capture-pane: one computation and
+                         E; a 60x20 pane, where the wait line shows and q
+                         leaves with status 1; the screen drawn in the
+                         user's own buffer (user_buffer_screen.exe, the way
+                         for consoles that refuse a second buffer), after
+                         which the buffer must come back whole; a run with
+                         its input redirected, whose last screen must
+                         follow the history in the user's buffer; /? and -h,
+                         which print the help and end without a key.
 
 The program runs under console_probe.exe, which sets the console to a state
 unlike the program's, starts kalendrix.exe in it and writes the console's
@@ -57,6 +71,11 @@ KEYS.update({
 })
 
 
+# Steps that are no keys: the console window resized by the user (its
+# size in pixels), which must leave the program's screen as it was.
+WINDOW_STEPS = {"grow": (900, 600), "shrink": (400, 200)}
+
+
 def typed(text):
     """The key names that type `text` (digits and commas)."""
     return ["comma" if c == "," else c for c in text]
@@ -74,10 +93,10 @@ def eventually(condition, limit=DEADLINE):
 
 
 def parse_dump(text):
-    dump = {"text": [], "attr": [], "show": []}
+    dump = {"text": [], "attr": [], "show": [], "line": []}
     for line in text.splitlines():
         key, _, value = line.partition(" ")
-        if key in ("text", "attr", "show"):
+        if key in ("text", "attr", "show", "line"):
             dump[key].append(value)
         elif key:
             dump[key] = value
@@ -141,7 +160,8 @@ def memory_screens(args, steps, work, name):
     script = os.path.join(work, name + ".keys")
     with open(script, "w") as f:
         for step in steps:
-            f.write(" ".join("%02x/%02x" % KEYS[key] for key in step) + "\n")
+            f.write(" ".join("%02x/%02x" % KEYS[key] for key in step
+                             if key not in WINDOW_STEPS) + "\n")
     done = subprocess.run(args.wine + [args.screens, script],
                           stdout=subprocess.PIPE, check=True, timeout=120)
     return parse_screens(done.stdout.decode())
@@ -151,16 +171,28 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def check_given_back(before, after):
-    for field in ("buffer", "window", "attributes", "input_mode",
-                  "output_mode"):
+# The colour display's colours, which the program's buffer must show.
+PC_PALETTE = ("000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa "
+              "555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff")
+
+
+def check_given_back(before, after, status="0"):
+    """The user's buffer after the run is the one before it: every line of
+    its history with its colours, its size, window, colours, palette,
+    cursor and modes."""
+    check(len(before["line"]) == 300, "the probe wrote no history")
+    lost = [line.split(" ", 1)[0] for line, kept in
+            zip(before["line"], after["line"]) if line != kept]
+    check(len(after["line"]) == len(before["line"]) and not lost,
+          f"history lines changed or lost: {lost[:10]} "
+          f"({len(lost)} of {len(before['line'])})")
+    for field in ("buffer", "window", "attributes", "palette", "cursor",
+                  "input_mode", "output_mode"):
         check(after[field] == before[field],
               f"{field} not given back: {after[field]} after, "
               f"{before[field]} before")
-    check(cursor_of(after)[2:] == cursor_of(before)[2:],
-          f"cursor size and visibility not given back: {after['cursor']} "
-          f"after, {before['cursor']} before")
-    check(after.get("exit") == "0", f"exit status {after.get('exit')}")
+    check(after.get("exit") == status,
+          f"exit status {after.get('exit')}, want {status}")
 
 
 def run_in_wineconsole(args, display, work, name, steps, shape_checks):
@@ -200,8 +232,15 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
             def type_keys():
                 subprocess.run(["xdotool", "windowfocus", "--sync",
                                 window_id], env=env, check=True, timeout=30)
-                subprocess.run(["xdotool", "key", "--delay", "20"] + keys,
-                               env=env, check=True, timeout=60)
+                for step in (key for key in keys if key in WINDOW_STEPS):
+                    width, height = WINDOW_STEPS[step]
+                    subprocess.run(["xdotool", "windowsize", window_id,
+                                    str(width), str(height)], env=env,
+                                   check=True, timeout=30)
+                pressed = [key for key in keys if key not in WINDOW_STEPS]
+                if pressed:
+                    subprocess.run(["xdotool", "key", "--delay", "20"] +
+                                   pressed, env=env, check=True, timeout=60)
 
             if keys:
                 type_keys()
@@ -218,8 +257,13 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
 
                 after = eventually(ended)
                 check(after, f"{name}: the run did not end after {keys}")
-                if not same_screen(after, want, with_shape=False):
-                    show_difference(f"{name} at its end", after, want)
+                # The program's last screen, as the probe last saw its
+                # buffer: the run's final update may come after that look.
+                last = read_dump(screen_file)
+                if not (same_screen(last, want, with_shape=False) or
+                        same_screen(last, expected[number - 1],
+                                    with_shape=False)):
+                    show_difference(f"{name} at its end", last, want)
                     raise Failure(f"{name}: the last screen differs")
                 check_given_back(before, after)
                 break
@@ -233,6 +277,15 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
             check(got["buffer"] == "80 25" and got["window"] == "0 0 79 24",
                   f"{name}: console not 80 x 25 while running: "
                   f"{got['buffer']} / {got['window']}")
+            # Wine 8 takes the colour table of SetConsoleScreenBufferInfoEx
+            # and ignores it: there the buffer keeps the console's colours.
+            check(got["palette"] in (PC_PALETTE, before["palette"]),
+                  f"{name}: the program's buffer has the palette "
+                  f"{got['palette']}")
+            if number == 0:
+                print(f"{name}: the program's buffer has "
+                      f"{'the PC' if got['palette'] == PC_PALETTE else 'the console'}"
+                      "'s palette")
             mode = int(got["input_mode"], 16)
             check(mode & 0x7 == 0, f"{name}: input mode {mode:x} edits, "
                   "echoes or takes Ctrl-C as a signal")
@@ -297,8 +350,10 @@ def wineconsole_test(args, work):
                            {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
         run_in_wineconsole(args, display, work, "break",
                            [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
+        # A window made larger during the run: the program's buffer goes
+        # back to 80x25 and shows the same screen.
         run_in_wineconsole(args, display, work, "exit",
-                           [typed("1,31,2000") + ["Return"],
+                           [typed("1,31,2000") + ["Return"], ["grow"],
                             typed("3,1,2000") + ["Return"], ["e"]], {})
     finally:
         xvfb.terminate()
@@ -306,46 +361,124 @@ def wineconsole_test(args, work):
     return 0
 
 
+class TmuxRun:
+    """The probe and kalendrix.exe (with `arguments`) on Wine's console in a
+    tmux pane of `columns` x `rows`."""
+
+    def __init__(self, args, work, name, columns, rows, arguments=(),
+                 program=None):
+        self.run_dir = os.path.join(work, name)
+        shutil.rmtree(self.run_dir, ignore_errors=True)
+        os.makedirs(self.run_dir)
+        socket = f"kalendrix-windows-{os.getpid()}-{name}"
+        self.tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+        command = "exec " + " ".join(shlex.quote(word) for word in
+            ["env", "-u", "DISPLAY", f"WINEPREFIX={args.prefix}",
+             "WINEDEBUG=-all", "wine", args.probe, windows_path(self.run_dir),
+             program or windows_path(args.exe)] + list(arguments))
+        subprocess.run(self.tmux + ["new-session", "-d", "-x", str(columns),
+                                    "-y", str(rows), command],
+                       check=True, timeout=30)
+
+    def shows(self, text):
+        def look():
+            shown = subprocess.run(
+                self.tmux + ["capture-pane", "-p"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
+            return text in shown
+        return eventually(look)
+
+    def type(self, text):
+        subprocess.run(self.tmux + ["send-keys", "-l", text], check=True)
+
+    def dump(self, name):
+        return read_dump(os.path.join(self.run_dir, name))
+
+    def ended(self):
+        return eventually(lambda: self.dump("after.txt"))
+
+    def close(self):
+        subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+
+
 def tmux_test(args, work):
     if shutil.which("tmux") is None:
         print("console test: tmux is missing")
         return 77
-    run_dir = os.path.join(work, "tmux")
-    shutil.rmtree(run_dir, ignore_errors=True)
-    os.makedirs(run_dir)
-    socket = f"kalendrix-windows-{os.getpid()}"
-    tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
-    command = "exec " + " ".join(shlex.quote(word) for word in
-        ["env", "-u", "DISPLAY", f"WINEPREFIX={args.prefix}",
-         "WINEDEBUG=-all",
-         "wine", args.probe, windows_path(run_dir), windows_path(args.exe)])
-    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25",
-                           command], check=True, timeout=30)
+    # One computation and E.
+    pane = TmuxRun(args, work, "tmux", 80, 25)
     try:
-        def pane_shows(text):
-            def look():
-                shown = subprocess.run(
-                    tmux + ["capture-pane", "-p"], stdout=subprocess.PIPE,
-                    stderr=subprocess.DEVNULL).stdout.decode("utf-8",
-                                                             "replace")
-                return text in shown
-            return eventually(look)
-
-        check(pane_shows("Starting Date :  ?"), "tmux: no starting prompt")
-        subprocess.run(tmux + ["send-keys", "-l", "1,31,2000\r"], check=True)
-        check(pane_shows("Ending Date :"), "tmux: no ending prompt")
-        subprocess.run(tmux + ["send-keys", "-l", "3,1,2000\r"], check=True)
-        check(pane_shows("Total Time = 30 Days = .082 Years = 720 Hours"),
+        check(pane.shows("Starting Date :  ?"), "tmux: no starting prompt")
+        pane.type("1,31,2000\r")
+        check(pane.shows("Ending Date :"), "tmux: no ending prompt")
+        pane.type("3,1,2000\r")
+        check(pane.shows("Total Time = 30 Days = .082 Years = 720 Hours"),
               "tmux: no result")
-        check(pane_shows("(N)ext  or  (E)xit  ?"), "tmux: no reply prompt")
-        subprocess.run(tmux + ["send-keys", "-l", "e"], check=True)
-        after = eventually(lambda: read_dump(os.path.join(run_dir,
-                                                          "after.txt")))
+        check(pane.shows("(N)ext  or  (E)xit  ?"), "tmux: no reply prompt")
+        pane.type("e")
+        after = pane.ended()
         check(after, "tmux: the run did not end on E")
-        before = read_dump(os.path.join(run_dir, "before.txt"))
-        check_given_back(before, after)
+        check_given_back(pane.dump("before.txt"), after)
     finally:
-        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        pane.close()
+    # A console too small for the dialogue: the wait line, and q leaves.
+    pane = TmuxRun(args, work, "tmux_small", 60, 20)
+    try:
+        check(pane.shows("Kalendrix needs 73x24, this is 60x20. Enlarge, "
+                         "or q."), "tmux 60x20: no wait line")
+        check(pane.dump("after.txt") is None, "tmux 60x20: the run ended")
+        pane.type("q")
+        after = pane.ended()
+        check(after, "tmux 60x20: q did not leave")
+        check_given_back(pane.dump("before.txt"), after, status="1")
+    finally:
+        pane.close()
+    # The way for consoles without a second buffer: drawn in the user's
+    # buffer, which comes back whole.
+    runner = argparse.Namespace(**dict(vars(args), exe=args.user_buffer))
+    pane = TmuxRun(runner, work, "tmux_user_buffer", 80, 25)
+    try:
+        check(pane.shows("DRAWN IN THE USER'S BUFFER"),
+              "tmux: nothing drawn in the user's buffer")
+        pane.type("x")
+        after = pane.ended()
+        check(after, "tmux: the user's buffer screen did not end")
+        check_given_back(pane.dump("before.txt"), after)
+    finally:
+        pane.close()
+    # Input redirected: nobody typed into the run, so its last screen is
+    # written into the user's buffer at its cursor, as output; the history
+    # above the cursor stays.
+    source = os.path.join(work, "dates.txt")
+    with open(source, "wb") as f:
+        f.write(b"1,31,2000\r3,1,2000\rE")
+    pane = TmuxRun(args, work, "tmux_redirected", 80, 25,
+                   ["/c", windows_path(args.exe), "<", windows_path(source)],
+                   program="cmd")
+    try:
+        after = pane.ended()
+        check(after and after.get("exit") == "0",
+              "tmux: the redirected run did not end with status 0")
+        before = pane.dump("before.txt")
+        cursor_row = cursor_of(before)[0]
+        check(after["line"][:cursor_row] == before["line"][:cursor_row],
+              "tmux: the history above the cursor changed")
+        check(any("Total Time = 30 Days = .082 Years = 720 Hours" in line
+                  for line in after["line"][cursor_row:]),
+              "tmux: the last screen is not in the user's buffer")
+    finally:
+        pane.close()
+    # The help, without the dialogue: no key is typed, and the run ends.
+    for flag in ("/?", "-h"):
+        pane = TmuxRun(args, work, "tmux_help", 80, 25, [flag])
+        try:
+            check(pane.shows("Usage: kalendrix [/? | -h | --help] "
+                             "[--version]"), f"tmux {flag}: no help")
+            after = pane.ended()
+            check(after and after.get("exit") == "0",
+                  f"tmux {flag}: the help did not end with status 0")
+        finally:
+            pane.close()
     return 0
 
 
@@ -355,6 +488,7 @@ def main():
                         required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--user-buffer", required=True)
     parser.add_argument("--screens", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--work", required=True)

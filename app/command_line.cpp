@@ -1,0 +1,84 @@
+#include "app/command_line.hpp"
+
+#include <array>
+
+namespace kalendrix {
+namespace {
+
+bool IsHelp(std::string_view argument, CommandLineStyle style) {
+  if (argument == "-h" || argument == "--help") return true;
+  // A POSIX system has no switches with a slash: there `/?` and `/h` are
+  // paths, ignored like any other argument.
+  return style == CommandLineStyle::kWindows &&
+         (argument == "/?" || argument == "/h" || argument == "/H");
+}
+
+// The help's lines, each without its line end.
+constexpr std::array kPosixHelp = {
+    "Usage: kalendrix [-h | --help] [--version]",
+    "",
+    "Counts the days between two dates and shows the span in days, years and",
+    "hours, with a hint for the weekday of the starting date.",
+    "",
+    "Type each date as  month, day, year  (for example 1,31,2000) and press",
+    "Enter. After the result, press N for the next computation or E to exit.",
+    "",
+    "With standard input or output redirected it works as a batch tool:",
+    "  printf '1,31,2000\\r3,1,2000\\rE' | kalendrix",
+    "",
+    "Other arguments are ignored.",
+};
+
+constexpr std::array kWindowsHelp = {
+    "Usage: kalendrix [/? | -h | --help] [--version]",
+    "",
+    "Counts the days between two dates and shows the span in days, years and",
+    "hours, with a hint for the weekday of the starting date.",
+    "",
+    "Type each date as  month, day, year  (for example 1,31,2000) and press",
+    "Enter. After the result, press N for the next computation or E to exit.",
+    "",
+    "With standard input or output redirected it works as a batch tool:",
+    "  kalendrix < dates.txt > spans.txt",
+    "  type dates.txt | kalendrix",
+    "A carriage return (CR) ends each line of input. Files from Windows",
+    "editors end their lines with CR LF, whose LF then counts as a key of its",
+    "own: see the README for how to convert them.",
+    "",
+    "Other arguments are ignored.",
+};
+
+template <std::size_t N>
+std::string Lines(const std::array<const char*, N>& lines,
+                  std::string_view line_end) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += line_end;
+  }
+  return text;
+}
+
+}  // namespace
+
+CommandRequest ReadCommandLine(std::span<const char* const> arguments,
+                               CommandLineStyle style) {
+  for (const char* argument : arguments) {
+    if (IsHelp(argument, style)) return CommandRequest::kHelp;
+    if (std::string_view(argument) == "--version") {
+      return CommandRequest::kVersion;
+    }
+  }
+  return CommandRequest::kRun;
+}
+
+std::string HelpText(CommandLineStyle style) {
+  return style == CommandLineStyle::kWindows ? Lines(kWindowsHelp, "\r\n")
+                                             : Lines(kPosixHelp, "\n");
+}
+
+std::string VersionText(std::string_view version) {
+  return "kalendrix " + std::string(version) + "\n";
+}
+
+}  // namespace kalendrix

@@ -1,0 +1,53 @@
+#include "platform/windows/console_room.hpp"
+
+#include <array>
+
+namespace kalendrix {
+namespace {
+
+// How often the size is looked at when no record says it changed.
+constexpr DWORD kSizeLookMs = 200;
+
+bool HasRoom(COORD window, TerminalRoom needed) {
+  return window.X >= needed.columns && window.Y >= needed.rows;
+}
+
+bool LeavingKey(const KEY_EVENT_RECORD& key) {
+  const wchar_t c = key.uChar.UnicodeChar;
+  return key.bKeyDown && (c == L'q' || c == L'Q' || c == 0x1B || c == 0x03);
+}
+
+}  // namespace
+
+bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input,
+                        TerminalRoom needed) {
+  COORD window = screen.WindowSize();
+  COORD shown{};
+  while (!HasRoom(window, needed)) {
+    if (window.X != shown.X || window.Y != shown.Y) {
+      screen.ShowLine(RoomLine(needed, window.X, window.Y, true));
+      shown = window;
+    }
+    const DWORD woke = WaitForSingleObject(input, kSizeLookMs);
+    if (woke == WAIT_FAILED) return false;
+    if (woke == WAIT_OBJECT_0) {
+      std::array<INPUT_RECORD, 64> records;
+      DWORD read = 0;
+      if (!ReadConsoleInputW(input, records.data(),
+                             static_cast<DWORD>(records.size()), &read)) {
+        return false;
+      }
+      for (DWORD i = 0; i < read; ++i) {
+        if (records[i].EventType == KEY_EVENT &&
+            LeavingKey(records[i].Event.KeyEvent)) {
+          return false;
+        }
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) screen.Refit();
+      }
+    }
+    window = screen.WindowSize();
+  }
+  return true;
+}
+
+}  // namespace kalendrix
