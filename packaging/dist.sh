@@ -111,13 +111,11 @@ deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
   cp "$tree/kalendrix_${version}-1_$arch.deb" "$out/"
 }
 
-# The exe is linked statically, as the toolchain file links it (these link
-# flags take the place of its), and stripped by the linker: strip run
-# afterwards would give the PE header a time stamp again.
+# The exe as make windows builds it: static, stripped by the linker and
+# without a link time (a strip run afterwards would stamp it again).
 windows() {
   build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$prefix_map"
 }
 
 web() {
