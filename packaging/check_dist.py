@@ -339,8 +339,12 @@ def main():
               f"{label}: kalendrix.exe is not an x86-64 PE file")
         stamp, = struct.unpack_from("<I", exe, header + 8)
         check(stamp == 0, f"{label}: kalendrix.exe is stamped {stamp}")
-        check(f"kalendrix %s".encode() in exe and version.encode() in exe,
-              f"{label}: kalendrix.exe does not hold its version")
+        # The version in --version's text and, in UTF-16, in the version
+        # resource.
+        resource = re.escape("FileVersion".encode("utf-16-le")) + \
+            b"(?:\0\0)+" + re.escape(version.encode("utf-16-le")) + b"\0\0"
+        check(version.encode() in exe and re.search(resource, exe),
+              f"{label}: kalendrix.exe does not carry its version")
         # It must run with Windows' own DLLs alone.
         objdump = shutil.which("x86_64-w64-mingw32-objdump")
         if objdump:
