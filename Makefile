@@ -93,7 +93,7 @@ web-serve: web
 # no browser is downloaded.
 test-web: web test-build
 	cd tests/editions/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
-	node tests/editions/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script
+	node tests/editions/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script --native $(BUILD)-test/kalendrix
 	node tests/editions/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/platform/web/kalendrix-batch.js
 
 bench:
@@ -105,6 +105,8 @@ install: all
 
 # The Debian package, from a Release build with Debian's hardening flags,
 # made by CPack: $(BUILD_DEB)/kalendrix_<version>-<revision>_<arch>.deb.
+# As Debian's packages do, it uses the C++ run-time as the shared library
+# that Debian keeps up to date, where the default build links it in.
 # Needs dpkg-dev (dpkg-buildflags, and dpkg-shlibdeps for the dependencies)
 # and file, which CPack uses to find the programs to look at.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
@@ -113,6 +115,7 @@ deb:
 	  command -v file >/dev/null || \
 	  { echo "make deb: needs dpkg-dev and file (apt-get install dpkg-dev file)" >&2; exit 1; }
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF \
+	  -DKALENDRIX_STATIC_RUNTIME=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD_DEB) -j $(JOBS)

@@ -68,10 +68,8 @@ constexpr std::uint16_t kSetColours = 0x0042;
 constexpr std::uint16_t kFirstClear = 0x004F;
 constexpr std::uint16_t kTitleBlock = 0x005C;
 constexpr std::uint16_t kSetViewport = 0x0114;
-constexpr std::uint16_t kStartLabel = 0x0127;
 constexpr std::uint16_t kReadStart = 0x0145;
 constexpr std::uint16_t kBetweenEntries = 0x0163;
-constexpr std::uint16_t kEndLabel = 0x0170;
 constexpr std::uint16_t kReadEnd = 0x018E;
 constexpr std::uint16_t kAfterEntries = 0x01AC;
 constexpr std::uint16_t kClearResult = 0x01C6;
@@ -134,16 +132,13 @@ void Dialogue::Run() {
   screen_.SetTextViewport(12, 24);
 
   for (;;) {
-    At(site::kStartLabel);
-    printer_.Print(kStartPrompt);
+    // The entries print their labels, which can raise no error.
     At(site::kReadStart);
-    entry_.ReadEntry(g.start.month, g.start.day, g.start.year);
+    entry_.ReadEntry(kStartPrompt, g.start.month, g.start.day, g.start.year);
     At(site::kBetweenEntries);
     printer_.Print(kLineEnd);
-    At(site::kEndLabel);
-    printer_.Print(kEndPrompt);
     At(site::kReadEnd);
-    entry_.ReadEntry(g.end.month, g.end.day, g.end.year);
+    entry_.ReadEntry(kEndPrompt, g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
     printer_.Print(kTwoLineEnds);
 

@@ -66,17 +66,22 @@ void DateEntry::ShowRefusal(MessageCode error) {
   printer_.PutChar('\r');
 }
 
-void DateEntry::ReadEntry(std::int32_t& month, std::int32_t& day,
-                          std::int32_t& year) {
-  for (;;) {
+void DateEntry::ReadEntry(const PrintTemplate& label, std::int32_t& month,
+                          std::int32_t& day, std::int32_t& year) {
+  for (bool asked = false;; asked = true) {
     std::string_view text;
     if (const std::optional<std::string_view> line =
             editor_.TakeReadAheadLine()) {
-      // Taken with nothing shown and nothing written: the "? ", the text
-      // and its line end go to the redirected output as one write.
+      // Taken with nothing shown and nothing written: the label, the "? ",
+      // the text and its line end go to the redirected output as one write.
       text = *line;
-      printer_.WriteRedirected(true, text);
+      if (asked) {
+        printer_.WriteRedirected(true, text);
+      } else {
+        printer_.WriteEntryLine(label, text);
+      }
     } else {
+      if (!asked) printer_.Print(label);
       printer_.PutText("? ");
       text = editor_.EditEntryLine();
       if (frame_.output_redirected()) {

@@ -42,7 +42,7 @@ LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
 
 // The control codes that a text may hold are placed like any character;
 // the others are commands, or refused.
-LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
+constexpr LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
   switch (byte) {
     case 0:
       return Command::kIgnore;
@@ -328,11 +328,17 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
   return false;
 }
 
-bool LineEditor::IsPlainCharacter(std::uint8_t byte) {
-  // 254 is refused; every other byte from 32 on is a character.
-  return byte != 254 &&
-         (byte >= 32 || ByteCommand(byte) == Command::kCharacter);
-}
+const std::array<bool, 256> LineEditor::kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0; byte < 256; ++byte) {
+    // 254 is refused; every other byte from 32 on is a character.
+    plain[static_cast<std::size_t>(byte)] =
+        byte != 254 &&
+        (byte >= 32 ||
+         ByteCommand(static_cast<std::uint8_t>(byte)) == Command::kCharacter);
+  }
+  return plain;
+}();
 
 std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
   std::size_t run = 0;
@@ -344,8 +350,9 @@ bool LineEditor::TakeWholeLine(Platform& platform) {
   const std::span<const std::uint8_t> unread = platform.UnreadStdin();
   // A line longer than the text can hold is not taken whole, so the bytes
   // are looked at only up to the first one past that length. Each is copied
-  // into the text as it is looked at; for a line not taken, the empty text
-  // is closed again.
+  // into the text as it is looked at, which for lines of a date's length
+  // costs less than a scan and then a copy; for a line not taken, the empty
+  // text is closed again.
   const std::size_t most = std::min(
       unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
   std::size_t length = 0;

@@ -88,7 +88,7 @@ class LineEditor {
   };
 
   static Command KeyCommand(Keystroke key);
-  static Command ByteCommand(std::uint8_t byte);
+  static constexpr Command ByteCommand(std::uint8_t byte);
 
   // Carries out one key; returns true when the key was Enter.
   bool Act(Command command, std::uint8_t character);
@@ -104,7 +104,9 @@ class LineEditor {
   // input.
   bool TakeWholeLine(Platform& platform);
   // A byte of redirected input that is placed as a character.
-  static bool IsPlainCharacter(std::uint8_t byte);
+  static bool IsPlainCharacter(std::uint8_t byte) { return kPlainBytes[byte]; }
+  // IsPlainCharacter for every byte, looked up.
+  static const std::array<bool, 256> kPlainBytes;
   // The number of plain characters at the front of `bytes`.
   static std::size_t PlainRun(std::span<const std::uint8_t> bytes);
   void AddPending(std::uint8_t character);

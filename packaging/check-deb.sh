@@ -34,9 +34,6 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-for library in libc6 libstdc++6; do
-  field Depends | grep -q "$library (>= " || fail "Depends lacks $library: $(field Depends)"
-done
 
 # Exactly these entries, owned by root, with a package's modes.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 >"$out/contents"
@@ -63,6 +60,16 @@ diff -u "$out/expected" "$out/contents" || fail "contents differ (- expected, + 
 mkdir "$out/root"
 dpkg-deb -x "$deb" "$out/root"
 program=$out/root/usr/bin/kalendrix
+# libc6 always; libstdc++6 exactly when the program is linked with it.
+libraries=libc6
+if readelf -d "$program" | grep -q 'NEEDED.*libstdc++'; then
+  libraries="$libraries libstdc++6"
+elif field Depends | grep -q libstdc++6; then
+  fail "Depends names libstdc++6, which the program does not use: $(field Depends)"
+fi
+for library in $libraries; do
+  field Depends | grep -q "$library (>= " || fail "Depends lacks $library: $(field Depends)"
+done
 if readelf -S "$program" | grep -E '\.(symtab|debug_info|comment)( |$)'; then
   fail "the program keeps the sections above"
 fi

@@ -15,6 +15,7 @@ class DisplayPlatform : public Platform {
  public:
   int Width() const override { return memory_.width(); }
   int Height() const override { return memory_.height(); }
+  bool Shown() const override { return memory_.kept(); }
   Cell GetCell(int row, int column) const override {
     return memory_.GetCell(row, column);
   }

@@ -65,6 +65,10 @@ class Video {
  public:
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // False when nothing shows the display: no cell, cursor or bell is ever
+  // seen or read back, until the run's end sets the cursor once more.
+  // It does not change during a run.
+  virtual bool Shown() const = 0;
   virtual Cell GetCell(int row, int column) const = 0;
   virtual void PutCell(int row, int column, Cell cell) = 0;
   // Moves the rectangle's rows up by `lines`, blanking the freed rows with

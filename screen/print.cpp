@@ -9,6 +9,7 @@ namespace kalendrix {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kQuestionMark = "? ";
 
 char* PutLineEnd(char* out) {
   std::memcpy(out, kLineEnd.data(), kLineEnd.size());
@@ -208,7 +209,6 @@ void Printer::PutText(std::string_view text) {
 }
 
 void Printer::WriteRedirected(bool question_mark, std::string_view text) {
-  constexpr std::string_view kQuestionMark = "? ";
   const std::size_t lead = question_mark ? kQuestionMark.size() : 0;
   // All of it goes in place when the block has room.
   const OutputRoom room =
@@ -223,6 +223,30 @@ void Printer::WriteRedirected(bool question_mark, std::string_view text) {
   if (question_mark) {
     std::memcpy(room.next, kQuestionMark.data(), kQuestionMark.size());
   }
+  platform_.StdoutWritten(PutLineEnd(at + text.size()));
+  count_ = 1;
+  // The text's copy comes last, so that nothing waits for it.
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+}
+
+void Printer::WriteEntryLine(const PrintTemplate& label,
+                             std::string_view text) {
+  const std::string_view lead = label.lead();
+  const bool as_lead =
+      count_ == 1 && templates_fit_ && label.number_count() == 0;
+  const OutputRoom room =
+      as_lead ? platform_.StdoutRoom(lead.size() + kQuestionMark.size() +
+                                     text.size() + kLineEnd.size())
+              : OutputRoom{};
+  if (room.next == nullptr) {
+    Print(label);
+    WriteRedirected(true, text);
+    return;
+  }
+  std::memcpy(room.next, lead.data(), lead.size());
+  char* const mark = room.next + lead.size();
+  std::memcpy(mark, kQuestionMark.data(), kQuestionMark.size());
+  char* const at = mark + kQuestionMark.size();
   platform_.StdoutWritten(PutLineEnd(at + text.size()));
   count_ = 1;
   // The text's copy comes last, so that nothing waits for it.

@@ -44,6 +44,11 @@ class Printer {
   // The date entry's "? " when asked for, its typed text and a line end,
   // written to redirected output as PutText and LineEnd write them.
   void WriteRedirected(bool question_mark, std::string_view text);
+  // The date entry's whole line, for redirected output: the prompt `label`
+  // (a template without slots), "? ", the typed text and a line end, as
+  // Print and WriteRedirected write them one after the other; in one
+  // reservation of the output block when the label starts its line.
+  void WriteEntryLine(const PrintTemplate& label, std::string_view text);
 
   // The cursor column k, from 1; with redirected output the count.
   int column() const;

@@ -24,6 +24,7 @@ TextScreen::TextScreen(Platform& platform, ErrorRaiser& errors,
     : platform_(platform),
       errors_(errors),
       output_redirected_(output_redirected),
+      shown_(platform.Shown()),
       width_(platform.Width()),
       height_(platform.Height()),
       viewport_{1, std::max(1, platform.Height() - 1)},
@@ -96,10 +97,14 @@ void TextScreen::BlankBottomRow() {
 void TextScreen::ClearScreen(std::optional<int> kind) {
   if (kind && *kind != 2) Refuse();
   BeginStep();
-  BlankRows(viewport_.top, viewport_.bottom);
-  if (!kind && !key_label_line_) BlankBottomRow();
   row_ = viewport_.top;
   column_ = 1;
+  // With nothing shown, only the cursor's state goes back to the top: the
+  // cells are never seen, and the console's cursor follows at the next
+  // step that shows one.
+  if (!shown_) return;
+  BlankRows(viewport_.top, viewport_.bottom);
+  if (!kind && !key_label_line_) BlankBottomRow();
   SyncCursor();
 }
 

@@ -89,6 +89,8 @@ class TextScreen final : public RunScreen {
   Platform& platform_;
   ErrorRaiser& errors_;
   bool output_redirected_;
+  // Whether anything shows the display (Video::Shown).
+  bool shown_;
   int width_;
   int height_;
   int row_ = 1;

@@ -16,9 +16,14 @@
 #                three programs run on its input of N computations instead
 #   KALENDRIX    a kalendrix binary to time instead of building one
 #   STRICT=1     exit with status 2 when a target is missed
+#   INSTRUCTIONS=1  also count the instructions per computation of each
+#                program with valgrind's callgrind: the difference between
+#                runs on N and on N/10 computations, divided by 9N/10, which
+#                leaves the start-up out (needs valgrind)
 #
-# Targets: kalendrix within 2x the time of the C program (of the yardstick
-# when one is given), and a peak resident set of kalendrix under 4 MiB.
+# Targets: kalendrix within 1.5x the time of the yardstick when one is
+# given (else 2x that of the C reference), and a peak resident set of
+# kalendrix under 4 MiB.
 # Needs sh, cmake, a C compiler, python3 and /usr/bin/time.
 set -eu
 
@@ -80,6 +85,30 @@ if [ -n "$yardstick" ] && [ -f "$pairs" ]; then
 fi
 echo "== input: $input"
 
+if [ "${INSTRUCTIONS:-0}" = 1 ]; then
+  tenth=$((count / 10))
+  [ "$tenth" -gt 0 ] || { echo "$0: INSTRUCTIONS=1 needs N >= 10" >&2; exit 1; }
+  small=$build/batch-input-$tenth.txt
+  if [ "$input" = "$build/pairs_$count.batch" ]; then
+    small=$build/pairs_$tenth.batch
+    [ -s "$small" ] || python3 "$pairs" --outdir "$build" "$tenth" >/dev/null
+  elif [ ! -s "$small" ] || [ "$here/make_input.py" -nt "$small" ]; then
+    python3 "$here/make_input.py" "$tenth" > "$small"
+  fi
+  # The instructions of one whole run of "$1" on "$2".
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" < "$2" \
+      2>&1 >/dev/null | sed -n 's/.*Collected : *//p'
+  }
+  echo "== instructions per computation (callgrind, $count and $tenth computations)"
+  for program in "$kalendrix" "$reference" $yardstick; do
+    big=$(instructions "$program" "$input")
+    little=$(instructions "$program" "$small")
+    echo "  $(basename "$program"): $big and $little," \
+      "$(( (big - little) / (count - tenth) )) per computation"
+  done
+fi
+
 # They write about the same transcript; the bytes per computation show it.
 kal_bytes=$("$kalendrix" < "$sample" | wc -c)
 ref_bytes=$("$reference" < "$sample" | wc -c)
@@ -133,10 +162,11 @@ for name in names[1:]:
     print(f"ratio      {median['kalendrix'] / median[name]:.2f}x the time of "
           f"the {name}")
 target = names[-1]
+bound = 1.5 if yardstick else 2
 ratio = median["kalendrix"] / median[target]
-speed = "met" if ratio <= 2 else "missed"
+speed = "met" if ratio <= bound else "missed"
 memory = "met" if peak["kalendrix"] < 4096 else "missed"
-print(f"target     2x the {target}'s time or less: {speed}; "
+print(f"target     {bound}x the {target}'s time or less: {speed}; "
       f"peak {peak['kalendrix'] / 1024:.2f} MiB, under 4 MiB: {memory}")
 sys.exit(0 if speed == memory == "met" else 3)
 PY

@@ -7,6 +7,8 @@
 #
 # BUILD_DIR holds the built kalendrix (default: build); RUNS per program
 # (default: 200). The helpers are compiled into BUILD_DIR/bench-startup.
+# With valgrind installed, the instructions of a whole one-computation run
+# with both streams redirected are counted too (target: under 600,000).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
@@ -33,7 +35,15 @@ echo "first full screen, median of $runs runs (fastest):"
 echo "  minimal raw-mode program  ${base_median} ms (${base_best} ms)"
 echo "  kalendrix                 ${median} ms (${best} ms)"
 awk -v a="$median" -v b="$base_median" \
-  'BEGIN { printf "  ratio                     %.2f (target below 1.5)\n", a / b }'
+  'BEGIN { printf "  ratio                     %.2f (target: 1 or below)\n", a / b }'
 echo "peak resident memory (ru_maxrss):"
 echo "  minimal raw-mode program  ${base_rss} KiB"
 echo "  kalendrix, one computation ${rss} KiB"
+if command -v valgrind >/dev/null 2>&1; then
+  printf '1,31,2000\r3,1,2000\rE' > "$out/one-computation.txt"
+  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "$program" < "$out/one-computation.txt" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : *//p')
+  echo "instructions of a one-computation batch run (callgrind):"
+  echo "  kalendrix                 ${instructions} (target under 600000)"
+fi

@@ -1,9 +1,14 @@
 // Figures of the browser edition: the size of the site, the time from
 // navigation to the first screen in headless Chromium on a local server,
-// and the time per key (from its keydown until the program waits again)
-// and per drawn frame. Needs `make web` and the test packages
+// the time per key (from its keydown until the program waits again, until
+// the screen's DOM is updated, and until the frame that paints it: the
+// first task after the next animation frame) and per drawn frame. Needs `make web` and the test packages
 // (cd tests/editions/web && npm ci).
+// With --compare DIR, the time from keydown to the first change of the
+// screen's DOM, seen by a MutationObserver (so from outside the page's
+// code), for the site and for the one in DIR (another build), in turns.
 //   node bench/web/run.js [--site build-web/site] [--loads 21] [--rounds 10]
+//                         [--compare DIR]
 'use strict';
 
 const fs = require('fs');
@@ -65,9 +70,10 @@ async function main() {
         keys.push(key);
       }
     }
-    for (const key of keys) {
+    for (const [i, key] of keys.entries()) {
       await page.keyboard.press(key);
-      await eventually(page, () => window.kalendrix.idle, 'the next wait');
+      await eventually(page, (n) => window.kalendrix.idle &&
+                       window.kalendrix.timings().paint.length > n, 'the next paint', 15000, i);
     }
     const timings = await page.evaluate(() => window.kalendrix.timings());
     const k = timings.keys;
@@ -76,15 +82,59 @@ async function main() {
         median(k).toFixed(3)} ms, 95th percentile ${
         percentile(k, 0.95).toFixed(3)} ms, max ${Math.max(...k).toFixed(3)} ms (${
         k.length} keys)`);
+    const d = timings.dom;
+    const p = timings.paint;
+    console.log(`keydown to the screen's DOM updated: median ${
+        median(d).toFixed(3)} ms, 95th percentile ${
+        percentile(d, 0.95).toFixed(3)} ms (${d.length} keys)`);
+    console.log(`keydown to paint (first task after the next frame): median ${
+        median(p).toFixed(3)} ms, 95th percentile ${
+        percentile(p, 0.95).toFixed(3)} ms (${p.length} keys)`);
     console.log(`time per drawn frame (changed rows only): median ${
         median(f).toFixed(3)} ms, 95th percentile ${
         percentile(f, 0.95).toFixed(3)} ms, max ${Math.max(...f).toFixed(3)} ms (${
         f.length} frames)`);
     await page.close();
+    if (args.compare) await compare(browser, [url, (await serve(args.compare)).url],
+                                    [args.site, args.compare]);
   } finally {
     await close();
     server.close();
   }
+}
+
+async function compare(browser, urls, names) {
+  const times = urls.map(() => []);
+  for (let round = 0; round < 4; ++round) {
+    for (const [i, url] of urls.entries()) {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await eventually(page, () => window.kalendrix && window.kalendrix.idle,
+                       'the first screen');
+      await page.evaluate(() => {
+        window.benchTimes = [];
+        let start = null;
+        document.addEventListener('keydown', () => {
+          start = performance.now();
+        }, true);
+        new MutationObserver(() => {
+          if (start === null) return;
+          window.benchTimes.push(performance.now() - start);
+          start = null;
+        }).observe(document.getElementById('screen'),
+                   {subtree: true, childList: true, characterData: true});
+      });
+      for (const key of [...'12,31,1999', 'Enter', ...'3,1,2000', 'Enter', 'n']) {
+        await page.keyboard.press(key);
+        await eventually(page, () => window.kalendrix.idle, 'the next wait');
+      }
+      times[i].push(...await page.evaluate(() => window.benchTimes));
+      await page.close();
+    }
+  }
+  names.forEach((name, i) => console.log(
+      `${name}: keydown to the screen's DOM changed (MutationObserver): median ${
+          median(times[i]).toFixed(3)} ms (${times[i].length} keys)`));
 }
 
 main().catch((error) => {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/web/browser_keys.hpp"
 #include "platform/web/page_glyph.hpp"
 #include "platform/web/page_keys.hpp"
 
@@ -34,12 +35,16 @@ EMSCRIPTEN_KEEPALIVE int kalendrix_key_name_size() {
 }
 
 // A keydown with the names written to kalendrix_key_names(): 1 when the
-// program takes the key (the page then keeps it from the browser).
+// program takes the key (the page then keeps it from the browser), 0 for
+// keys it leaves to the browser.
 EMSCRIPTEN_KEEPALIVE int kalendrix_key(unsigned mods) {
   if (page_platform == nullptr) return 0;
   const std::optional<kalendrix::KeyEvent> event = kalendrix::PageKeyEvent(
       KeyName(key_names), KeyName(key_names + kKeyNameSize), mods);
-  return event && page_platform->TakeKeyEvent(*event) ? 1 : 0;
+  return event && !kalendrix::LeftToBrowser(*event) &&
+                 page_platform->TakeKeyEvent(*event)
+             ? 1
+             : 0;
 }
 
 // One character of pasted text.

@@ -1,7 +1,8 @@
-// Makes the single-file page, to be opened from disk: the site's
-// index.html with its style sheet, the font (as a data URL), the module
-// (built with its wasm inside) and page.js written into it.
-//   node single_file.js <site source dir> <module .js> <font .woff2> <out .html>
+// Makes the single-file page, to be opened from disk: the built site's
+// index.html with its style sheet, the font and the icon (as data URLs),
+// the module (built with its wasm inside) and page.js written into it; no
+// manifest or service worker, which a page from disk cannot have.
+//   node single_file.js <built site dir> <module .js> <font .woff2> <out .html>
 'use strict';
 
 const fs = require('fs');
@@ -21,6 +22,10 @@ const replace = (from, to) => {
   html = html.replace(from, () => to);
 };
 replace(/<link rel="preload"[^>]*>\n/.exec(html)[0], '');
+replace('<link rel="manifest" href="manifest.webmanifest">\n', '');
+replace('href="icon.svg"', `href="data:image/svg+xml;base64,${
+    fs.readFileSync(path.join(source, 'icon.svg')).toString('base64')}"`);
+replace('<html lang="en">', '<html lang="en" data-single>');
 replace('<link rel="stylesheet" href="page.css">', `<style>\n${css}</style>`);
 replace('<script src="kalendrix.js"></script>', inlineScript(read(moduleFile)));
 replace('<script src="page.js"></script>',

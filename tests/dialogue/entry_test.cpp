@@ -20,7 +20,11 @@ ExpectedScreen Entered(std::string_view line) {
       .Write(12, 15, "Starting Date :  ? " + std::string(line));
 }
 
-// A date entry behind the starting label, as the dialogue calls it.
+// The starting label, as the dialogue prints it.
+constexpr PrintTemplate kLabel{{"", PrintSeparator::NextZone},
+                               {"Starting Date :  ", PrintSeparator::Adjoin}};
+
+// A date entry with the starting label, as the dialogue calls it.
 struct EntryRig {
   explicit EntryRig(bool input = false, bool output = false)
       : input_redirected(input), output_redirected(output) {
@@ -32,14 +36,12 @@ struct EntryRig {
     screen.SetColours(15, 1, 0);
     screen.ClearScreen();
     screen.SetTextViewport(12, 24);
-    printer.PrintText("", PrintSeparator::NextZone);
-    printer.PrintText("Starting Date :  ", PrintSeparator::Adjoin);
   }
   // Reads one entry; nothing when the script ran out first.
   std::optional<std::array<std::int32_t, 3>> Read() {
     std::array<std::int32_t, 3> values{-7, -7, -7};
     try {
-      entry.ReadEntry(values[0], values[1], values[2]);
+      entry.ReadEntry(kLabel, values[0], values[1], values[2]);
     } catch (const ScriptExhausted&) {
       last_refused = values;
       return std::nullopt;
@@ -152,13 +154,14 @@ TEST(ReadEntry, RefusalsAtTheBottomRowScrollTheViewport) {
   rig.screen.PlaceCursor(24, 1);
   rig.platform.TypeTextLater("9E9,1,1\r");
   EXPECT_FALSE(rig.Read());
-  // The label on row 12 scrolled off with the viewport; row 25 is outside
-  // it.
-  EXPECT_TRUE(ScreenIs(rig.platform, ExpectedScreen(kWhiteOnBlue)
-                                         .Write(20, 1, "? 9E9,1,1")
-                                         .Write(22, 1, "Overflow")
-                                         .Write(23, 1, "Redo from start")
-                                         .Write(24, 1, "? ")));
+  // The label, printed on row 24, scrolled up with the viewport; row 25
+  // is outside it.
+  EXPECT_TRUE(
+      ScreenIs(rig.platform, ExpectedScreen(kWhiteOnBlue)
+                                 .Write(20, 15, "Starting Date :  ? 9E9,1,1")
+                                 .Write(22, 1, "Overflow")
+                                 .Write(23, 1, "Redo from start")
+                                 .Write(24, 1, "? ")));
 }
 
 TEST(ReadEntryRedirected, OutputRedirectedWithConsoleInput) {
@@ -212,6 +215,17 @@ TEST(ReadEntryRedirected, BothRedirectedEditedLinesAndTheInputsEnd) {
     EXPECT_EQ(rig.platform.stdout_bytes(), c.output)
         << testing::PrintToString(c.input);
   }
+}
+
+// A label that does not start its line is printed item by item, as any
+// print list, before the line read ahead whole.
+TEST(ReadEntryRedirected, LabelBehindOtherTextOfItsLine) {
+  EntryRig rig(true, true);
+  rig.platform.SetStdin("1,2,3\r");
+  rig.printer.PrintText("x", PrintSeparator::Adjoin);
+  EXPECT_EQ(rig.Read(), (std::array<std::int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(rig.platform.stdout_bytes(),
+            "x" + std::string(13, ' ') + "Starting Date :  ? 1,2,3\r\n");
 }
 
 }  // namespace

@@ -301,6 +301,29 @@ TEST(TextScreenStart, CursorOnBottomRowMovesUpAndScrollsAtFirstUse) {
   EXPECT_EQ(platform.GetCell(23, 0).character, 'x');
 }
 
+// With nothing shown a clear leaves the cells and the console's cursor
+// alone; the screen's own cursor goes back to the viewport's top as ever,
+// and the next step that places the cursor brings the console's along.
+TEST(TextScreenStart, ClearWithNothingShownResetsOnlyTheCursorState) {
+  MemoryPlatform platform;
+  platform.SetShown(false);
+  ThrowingRaiser raiser;
+  TextScreen screen(platform, raiser, true);
+  screen.ClearScreen();
+  screen.PlaceCursor(20, 5);
+  screen.PutChar('x');
+  screen.ClearScreen(2);
+  EXPECT_EQ(platform.GetCell(19, 4).character, 'x');
+  EXPECT_EQ(platform.cursor_row(), 20);
+  EXPECT_EQ(platform.cursor_column(), 6);
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_THROW(screen.ClearScreen(1), Raised) << "still checked";
+  screen.PutChar('y');
+  EXPECT_EQ(platform.GetCell(0, 0).character, 'y');
+  EXPECT_EQ(platform.cursor_column(), 2);
+}
+
 TEST(TextScreenStart, TrackedLineEndStaysOnViewportBottomRow) {
   MemoryPlatform platform;
   ThrowingRaiser raiser;

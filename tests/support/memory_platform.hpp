@@ -38,6 +38,9 @@ class MemoryPlatform : public Platform {
   void TypeTextLater(std::string_view text);
   void SetStdin(std::string bytes, bool is_console = false);
   void SetStdoutRedirected(bool redirected) { stdout_console_ = !redirected; }
+  // A display that nothing shows (Video::Shown), as with both standard
+  // streams redirected; the cells are still kept for the test to look at.
+  void SetShown(bool shown) { shown_ = shown; }
   void SetEnvironment(std::vector<std::string> entries) {
     environment_ = std::move(entries);
   }
@@ -59,6 +62,7 @@ class MemoryPlatform : public Platform {
   // --- Platform.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  bool Shown() const override { return shown_; }
   Cell GetCell(int row, int column) const override;
   void PutCell(int row, int column, Cell cell) override;
   void ScrollUp(int top, int left, int bottom, int right, int lines,
@@ -119,6 +123,7 @@ class MemoryPlatform : public Platform {
   std::string stdin_;
   bool stdin_console_ = true;
   bool stdout_console_ = true;
+  bool shown_ = true;
   std::string stdout_;
   static constexpr std::size_t kStdoutBlock = 512;
   std::array<char, kStdoutBlock> stdout_block_{};

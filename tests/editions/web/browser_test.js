@@ -16,23 +16,64 @@ const press = (key, ...mods) => ({press: key, mods});
 const type = (text) => [...text].map((c) => press(c));
 const paste = (text) => ({paste: text});
 // A keydown as a layout other than the US one sends it.
-const keydown = (key, code) => ({dispatch: {key, code}});
+const keydown = (key, code) => ({dispatch: {key, code, mods: []}});
+// A keydown of the US layout as an event of the page alone, for the keys
+// that the browser would act on if the driver pressed them (reload, print,
+// close, the developer tools).
+const kCodes = {'-': 'Minus', '=': 'Equal', ']': 'BracketRight', '\\': 'Backslash'};
+const codeOf = (key) => kCodes[key] || (/^[a-z]$/.test(key) ? `Key${key.toUpperCase()}` :
+                                        /^[0-9]$/.test(key) ? `Digit${key}` : key);
+const unsent = (key, ...mods) => ({dispatch: {key, code: codeOf(key), mods}});
+// Text as touch keyboards send it: committed by the input method at once,
+// or composed first (as Android's keyboards compose words); an input event
+// after a keydown "Unidentified" (key code 229); a key of the touch row.
+const commit = (text) => ({ime: text});
+const compose = (text) => [...text].map((c) => ({ime: c, compose: true}));
+const inputEvent = (inputType, data = null) => ({inputEvent: {inputType, data}});
+const touchKey = (key) => ({touch: key});
+const hex = (text) => [...text].map((c) => c.codePointAt(0).toString(16)).join(',');
 
 async function perform(page, step) {
   await page.evaluate(() => {
     window.testKeydowns = [];
   });
-  if (step.paste !== undefined) {
+  let line = null;
+  if (step.ime !== undefined) {
+    const session = await page.createCDPSession();
+    if (step.compose) {
+      await session.send('Input.imeSetComposition',
+                         {text: step.ime, selectionStart: 1, selectionEnd: 1});
+    }
+    await session.send('Input.insertText', {text: step.ime});
+    await session.detach();
+    line = `paste\t${hex(step.ime)}`;
+  } else if (step.inputEvent) {
+    await page.evaluate(({inputType, data}) => {
+      const target = document.activeElement;
+      target.dispatchEvent(new KeyboardEvent('keydown', {
+        key: 'Unidentified', keyCode: 229, bubbles: true, cancelable: true}));
+      target.dispatchEvent(new InputEvent('beforeinput', {
+        inputType, data, bubbles: true, cancelable: true}));
+    }, step.inputEvent);
+    line = step.inputEvent.inputType === 'deleteContentBackward' ?
+        'key\tBackspace\t\t0' : `paste\t${hex(step.inputEvent.data || '\r')}`;
+  } else if (step.touch) {
+    await page.tap(`#touch-keys [data-key="${step.touch}"]`);
+    const code = step.touch.length === 1 ? `Key${step.touch.toUpperCase()}` : step.touch;
+    line = `key\t${step.touch}\t${code}\t0`;
+  } else if (step.paste !== undefined) {
     await page.evaluate((text) => {
       const data = new DataTransfer();
       data.setData('text/plain', text);
-      document.dispatchEvent(new ClipboardEvent(
+      document.activeElement.dispatchEvent(new ClipboardEvent(
           'paste', {clipboardData: data, bubbles: true, cancelable: true}));
     }, step.paste);
   } else if (step.dispatch) {
-    await page.evaluate(({key, code}) => {
-      document.dispatchEvent(new KeyboardEvent(
-          'keydown', {key, code, bubbles: true, cancelable: true}));
+    await page.evaluate(({key, code, mods}) => {
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {
+        key, code, bubbles: true, cancelable: true,
+        shiftKey: mods.includes('Shift'), ctrlKey: mods.includes('Control'),
+        altKey: mods.includes('Alt')}));
     }, step.dispatch);
   } else {
     for (const mod of step.mods) await page.keyboard.down(mod);
@@ -41,6 +82,7 @@ async function perform(page, step) {
   }
   await eventually(page, () => window.kalendrix.idle,
                    `the program to wait after ${JSON.stringify(step)}`);
+  if (line) return line;
   if (step.paste !== undefined) {
     const codes = [...step.paste].map((c) => c.codePointAt(0).toString(16));
     return `paste\t${codes.join(',')}`;
@@ -52,22 +94,39 @@ async function perform(page, step) {
   return `key\t${key}\t${code}\t${mods}`;
 }
 
-async function openPage(browser, url) {
-  const page = await browser.newPage();
+// Opens the page, by default until its first screen; `errors` gathers
+// the page's errors, console errors and failed requests.
+async function openPage(browser, url, {viewport, before, wait = true} = {}) {
+  // Each page in a browser context of its own: no service worker or stored
+  // setting of another test's page.
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('requestfailed', (request) => errors.push(`failed: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) errors.push(`${response.status()}: ${response.url()}`);
+  });
+  if (viewport) await page.setViewport(viewport);
+  if (before) await before(page);
   await page.evaluateOnNewDocument((modifierKeys) => {
     window.testKeydowns = [];
     document.addEventListener('keydown', (e) => {
-      if (modifierKeys.includes(e.key)) return;
+      if (modifierKeys.includes(e.key) || e.key === 'Unidentified') return;
       const mods = (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) |
                    (e.ctrlKey ? 4 : 0) | (e.metaKey ? 8 : 0);
       window.testKeydowns.push({key: e.key, code: e.code, mods});
     }, true);
   }, kModifierKeys);
   await page.goto(url);
-  await eventually(page, () => window.kalendrix && window.kalendrix.idle,
-                   'the first screen');
+  if (wait) {
+    await eventually(page, () => window.kalendrix && window.kalendrix.idle,
+                     'the first screen');
+  }
   return {page, errors};
 }
 
@@ -94,8 +153,9 @@ function compareScreens(got, want, where) {
 
 // Runs the dialogue in the page and on the in-memory platform and compares
 // every screen; gives both runs' results for further checks.
-async function dialogue(context, steps) {
-  const {page, errors} = await openPage(context.browser, context.url);
+async function dialogue(context, steps, options = {}) {
+  const {page, errors} = await openPage(context.browser, context.url, options);
+  if (options.start) await options.start(page);
   const screens = [await snapshot(page)];
   const script = [];
   for (const step of steps.flat(Infinity)) {
@@ -139,8 +199,16 @@ const tests = {
     assert.match(text, /Total Time = 1 Days/);
     // The last screen stays, with the offer to run again below it.
     assert.strictEqual(await page.$eval('#ended', (e) => e.hidden), false);
-    assert.match(await page.$eval('#ended', (e) => e.textContent), /status 0/);
-    await page.click('#run-again');
+    assert.strictEqual(await page.$eval('#ended', (e) => e.textContent),
+                       'Kalendrix has ended. Run it again? Run again');
+    // The cursor stops, the focus is on Run again, and Enter runs again.
+    assert.deepStrictEqual(await page.evaluate(() => [
+      document.activeElement.id,
+      getComputedStyle(document.getElementById('cursor')).animationName]),
+                           ['run-again', 'none']);
+    assert.match(await page.$eval('#spoken', (e) => e.textContent),
+                 /Kalendrix has ended\.$/);
+    await page.keyboard.press('Enter');
     await eventually(page, () => window.kalendrix.idle &&
                                !window.kalendrix.exited &&
                                window.kalendrix.text()[11].includes('?'),
@@ -183,7 +251,7 @@ const tests = {
     await (await dialogue(ctx, [
       computation('1,1,2000', '1,2,2000'), press('x'), press('F1'),
       press('Enter'), press('ArrowUp'), press('N'), type('5'),
-      press('c', 'Control'), press('F5'),
+      press('c', 'Control'), press('F2'),
     ])).page.close();
   },
 
@@ -193,28 +261,29 @@ const tests = {
     ])).page.close();
   },
 
-  async 'every special key reaches the program as its PC keystroke'(ctx) {
+  async 'every key of the program reaches it as its PC keystroke, the browser\'s keys do not'(ctx) {
     const special = [
       'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End',
       'PageUp', 'PageDown', 'Insert', 'Delete', 'Backspace', 'Tab', 'Escape',
-      'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11',
-      'F12', 'Numpad0', 'Numpad1', 'Numpad5', 'Numpad9', 'NumpadAdd',
+      'Numpad0', 'Numpad1', 'Numpad5', 'Numpad9', 'NumpadAdd',
       'NumpadSubtract', 'NumpadMultiply', 'NumpadDivide',
     ].map((key) => press(key));
+    special.push(...['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
+                     'F11', 'F12'].map((key) => unsent(key)));
     // The keypad's point as browsers send it (the driver sends no key name).
     special.push(keydown('.', 'NumpadDecimal'), keydown('Delete', 'NumpadDecimal'),
                  keydown('7', 'Numpad7'));
     const withMods = [
-      press('F1', 'Shift'), press('F2', 'Control'), press('F3', 'Alt'),
-      press('F11', 'Shift'), press('F12', 'Alt'), press('Tab', 'Shift'),
-      press('Home', 'Control'), press('End', 'Control'),
-      press('PageUp', 'Control'), press('PageDown', 'Control'),
-      press('Insert', 'Control'), press('Delete', 'Control'),
-      press('ArrowUp', 'Alt'), press('ArrowDown', 'Control'),
+      unsent('F1', 'Shift'), unsent('F2', 'Control'), unsent('F3', 'Alt'),
+      unsent('F11', 'Shift'), unsent('F12', 'Alt'),
+      unsent('Home', 'Control'), press('End', 'Control'),
+      unsent('PageUp', 'Control'), unsent('PageDown', 'Control'),
+      unsent('Insert', 'Control'), press('Delete', 'Control'),
+      unsent('ArrowUp', 'Alt'), unsent('ArrowDown', 'Control'),
       press('Backspace', 'Control'), press('Enter', 'Control'),
-      press('a', 'Alt'), press('1', 'Alt'), press('=', 'Alt'),
-      ...'adbfeknruopqsvwxyzgl'.split('').map((c) => press(c, 'Control')),
-      press('6', 'Control'), press('-', 'Control'), press('2', 'Control'),
+      unsent('a', 'Alt'), unsent('1', 'Alt'), unsent('=', 'Alt'),
+      ...'adbfeknruopqsvwxyzgl'.split('').map((c) => unsent(c, 'Control')),
+      unsent('6', 'Control'), unsent('-', 'Control'), unsent('2', 'Control'),
       press(']', 'Control'), press('\\', 'Control'),
     ];
     const {result} = await dialogue(ctx, [
@@ -226,12 +295,17 @@ const tests = {
         ({character, scan}) => scan.toString(16).padStart(2, '0') + '/' +
                                character.toString(16).padStart(2, '0'));
     for (const code of ['48/00', '50/00', '52/00', '53/00', '0e/08', '0f/09',
-                        '01/1b', '3b/00', '85/00', '86/00', '54/00', '5f/00',
-                        '6a/00', '0f/00', '77/00', '98/00', '0e/7f',
-                        '1c/0a', '1e/00', '78/00', '1e/01', '47/37', '4c/00', '91/00',
+                        '01/1b', '0e/7f', '1c/0a', '1e/01', '47/37', '4c/00',
                         '4e/2b', '37/2a', 'e0/2f', '53/2e', 'e0/0d', '2e/03',
-                        '07/1e', '03/00', '1b/1d', '2b/1c']) {
+                        '1b/1d', '2b/1c', '75/00', '93/00']) {
       assert.ok(codes.includes(code), `the keystroke ${code} among ${codes}`);
+    }
+    // The function keys, Alt with any key, and Ctrl with Home, Up, Down,
+    // the digits, minus and the browser's letters stay with the browser.
+    for (const code of ['3b/00', '85/00', '86/00', '54/00', '5f/00', '6a/00',
+                        '77/00', '98/00', '1e/00', '78/00', '91/00', '07/1e',
+                        '03/00', '20/04', '26/0c']) {
+      assert.ok(!codes.includes(code), `the keystroke ${code} not among ${codes}`);
     }
   },
 
@@ -239,7 +313,7 @@ const tests = {
     await (await dialogue(ctx, [
       keydown('é', 'Digit2'), keydown('ñ', 'Semicolon'), keydown('½', 'Digit5'),
       keydown('ß', 'Minus'), keydown('€', 'KeyE'), press('a', 'Control'),
-      press('p', 'Control'), press('Escape'), press('Enter'),
+      press('q', 'Control'), press('Escape'), press('Enter'),
     ])).page.close();
   },
 
@@ -267,6 +341,16 @@ const tests = {
     await page.keyboard.up('Control');
     assert.strictEqual(
         (await page.evaluate(() => window.kalendrix.keystrokes())).length, taken);
+    await page.close();
+  },
+
+  async 'the footer shows the version that kalendrix --version prints'(ctx) {
+    if (!ctx.native) return;
+    const version = execFileSync(ctx.native, ['--version'], {encoding: 'utf8'})
+        .trim().replace(/^kalendrix /, '');
+    const {page} = await openPage(ctx.browser, ctx.url);
+    assert.match(await page.$eval('footer', (e) => e.textContent),
+                 new RegExp(`^Kalendrix ${version.replace(/\./g, '\\.')}\\. `));
     await page.close();
   },
 
@@ -303,8 +387,380 @@ const tests = {
       assert.ok(Math.abs(width - 9) < 0.01,
                 `the glyph of byte ${byte} (${glyph}) is 9 pixels wide: ${width}`);
     });
-    const rowWidth = await page.$eval('.row', (row) => row.getBoundingClientRect().width);
+    const rowWidth = await page.$eval('.row', (row) => row.offsetWidth);
     assert.ok(Math.abs(rowWidth - 720) < 0.5, `a row is 720 pixels wide: ${rowWidth}`);
+    await page.close();
+  },
+
+  // --- Phones and tablets: the screen takes the focus on a tap, and text
+  // comes through input events alone.
+  async 'a phone and a tablet type whole computations through input events only'(ctx) {
+    const devices = {
+      phone: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+      tablet: {width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+    };
+    const start = async (page) => {
+      await page.evaluate(() => document.activeElement.blur());
+      await page.tap('#screen');
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'keys',
+                         'a tap gives the screen the focus');
+      assert.strictEqual(await page.$eval('#touch-keys', (e) => e.hidden), false);
+    };
+    const {page: phone} = await dialogue(ctx, [
+      compose('1,31,20001'), inputEvent('deleteContentBackward'),
+      touchKey('Home'), touchKey('Insert'), compose('0'), touchKey('End'),
+      inputEvent('insertLineBreak'), inputEvent('insertText', '3,1,2000'),
+      commit('\n'), compose('x'), touchKey('n'), commit('2,1,2000'),
+      touchKey('Escape'), commit('1,1,2000\n'), commit('2,2,2000\n'), touchKey('e'),
+    ], {viewport: devices.phone, start});
+    await phone.close();
+    const {page: tablet} = await dialogue(ctx, [
+      commit('1,31,2000'), commit('\n'), commit('3,1,2000\n'), commit('E'),
+    ], {viewport: devices.tablet, start});
+    await tablet.close();
+  },
+
+  async 'keys typed before the program is ready are kept for it'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url, {wait: false, before: async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (request) => {
+        if (request.url().endsWith('.wasm')) {
+          setTimeout(() => request.continue(), 400);
+        } else {
+          request.continue();
+        }
+      });
+    }});
+    await page.waitForSelector('#keys:focus');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^Loading Kalendrix/);
+    await page.keyboard.type('1,31,2000');
+    await page.keyboard.press('Enter');
+    await eventually(page, () => window.kalendrix.idle &&
+                     window.kalendrix.text()[13].includes('?'), 'the second prompt');
+    assert.match((await page.evaluate(() => window.kalendrix.text()))[11], /\? 1,31,2000 *$/);
+    assert.strictEqual(await page.$eval('#status', (e) => e.hidden), true);
+    await page.close();
+  },
+
+  async 'a link with #keys= types its computation'(ctx) {
+    const {page} = await openPage(ctx.browser, `${ctx.url}#keys=1,31,2000%0D3,1,2000%0D`);
+    await eventually(page, () => window.kalendrix.idle &&
+                     window.kalendrix.text().join('\n').includes('Total Time'), 'the result');
+    assert.match((await page.evaluate(() => window.kalendrix.text())).join('\n'),
+                 /1 \/ 31 \/ 2000 {4}---> {4}3 \/ 1 \/ 2000[^]*Total Time = 30 Days/);
+    await page.close();
+  },
+
+  // --- Scale.
+  async 'the screen lies inside the window at every size and fills large ones'(ctx) {
+    for (const [width, height, least] of [[390, 844, 0.95], [844, 390, 0.9],
+                                          [640, 480, 0.95], [3840, 2160, 0.9]]) {
+      const {page} = await openPage(ctx.browser, ctx.url, {viewport: {width, height}});
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                scrollWidth: document.documentElement.scrollWidth};
+      });
+      const where = `${width}x${height}: ${JSON.stringify(box)}`;
+      assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width &&
+                box.bottom <= height, `the screen inside the window at ${where}`);
+      assert.ok(box.scrollWidth <= width, `nothing beside the window at ${where}`);
+      const used = Math.max((box.right - box.left) / width, (box.bottom - box.top) / height);
+      assert.ok(used >= least, `the screen uses the window at ${where}: ${used}`);
+      await page.close();
+    }
+  },
+
+  async 'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2'(ctx) {
+    for (const ratio of [1, 1.25, 1.5, 2]) {
+      const {page} = await openPage(ctx.browser, ctx.url, {
+        viewport: {width: 1280, height: 720, deviceScaleFactor: ratio}});
+      // The cursor off, so that only the text's colours are on the screen.
+      await page.evaluate(() => {
+        document.getElementById('cursor').hidden = true;
+      });
+      const clip = await page.$eval('#screen', (e) => {
+        const r = e.getBoundingClientRect();
+        // Inside the black border, away from the page around it.
+        return {x: r.left + 2, y: r.top + 2, width: r.width - 4, height: r.height - 4};
+      });
+      const png = await page.screenshot({clip, encoding: 'base64'});
+      const colours = await page.evaluate(async (data) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        const seen = new Set();
+        for (let i = 0; i < pixels.length; i += 4) {
+          seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+        }
+        return [...seen].map((c) => c.toString(16).padStart(6, '0')).sort();
+      }, png);
+      // The border's black, the background's blue and the text's white.
+      assert.deepStrictEqual(colours, ['000000', '0000aa', 'ffffff'],
+                             `the colours at ratio ${ratio}`);
+      await page.close();
+    }
+  },
+
+  // --- The keyboard: no trap.
+  async 'the browser keeps its keys, and Shift+Tab leaves the screen'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    const browserKeys = [['F5'], ['r', 'Control'], ['l', 'Control'], ['F6'],
+                         ['d', 'Alt'], ['ArrowLeft', 'Alt'], ['f', 'Control'],
+                         ['p', 'Control'], ['s', 'Control'], ['-', 'Control'],
+                         ['0', 'Control'], ['F12'], ['I', 'Control', 'Shift'],
+                         ['l', 'Meta'], ['PageDown', 'Control'], ['Tab', 'Shift']];
+    const kept = await page.evaluate((list) => list.map(([key, ...mods]) => {
+      const event = new KeyboardEvent('keydown', {
+        key, code: key.length === 1 ? `Key${key.toUpperCase()}` : key,
+        ctrlKey: mods.includes('Control'), altKey: mods.includes('Alt'),
+        shiftKey: mods.includes('Shift'), metaKey: mods.includes('Meta'),
+        bubbles: true, cancelable: true});
+      document.getElementById('keys').dispatchEvent(event);
+      return event.defaultPrevented ? `${mods.join('+')}+${key}` : null;
+    }).filter((key) => key), browserKeys);
+    assert.deepStrictEqual(kept, [], 'keys the page took from the browser');
+    assert.deepStrictEqual(await page.evaluate(() => window.kalendrix.keystrokes()), []);
+    // The way out is shown, and said with the screen's input.
+    const how = await page.$eval('#how', (e) => e.textContent);
+    assert.match(how, /Shift\+Tab leaves the screen/);
+    assert.strictEqual(await page.$eval('#keys', (e) =>
+      document.getElementById(e.getAttribute('aria-describedby')).textContent), how);
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'keys',
+                       'Tab stays a key of the date line');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), 'keys');
+    const taken = (await page.evaluate(() => window.kalendrix.keystrokes())).length;
+    for (const key of ['1', 'Enter', 'Escape', 'Backspace']) await page.keyboard.press(key);
+    assert.strictEqual((await page.evaluate(() => window.kalendrix.keystrokes())).length,
+                       taken, 'no key reaches the program without the focus');
+    await page.close();
+  },
+
+  // --- Screen readers.
+  async 'the live region says each prompt, the line entered, refusals, results and the end'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    const said = () => page.$eval('#spoken', (e) => e.textContent);
+    assert.match(await said(), /Enter Starting and Ending Dates[^]*Starting Date : {2}\?$/);
+    const steps = [
+      [type('1,2'), null],
+      [press('Enter'), /^Starting Date : {2}\? 1,2\nRedo from start\n\?$/],
+      [[type('1,31,2000'), press('Enter')], /^\? 1,31,2000\nEnding Date : {4}\?$/],
+      [[type('3,1,2000'), press('Enter')],
+        /^Ending Date : {4}\? 3,1,2000\n[^]*1 \/ 31 \/ 2000 {4}---> {4}3 \/ 1 \/ 2000 {4}:\nTotal Time = 30 Days[^]*\(N\)ext {2}or {2}\(E\)xit {2}\?$/],
+      [press('x'), /^N OR E ONLY ! {3}Select again \.\.\.\n\(N\)ext {2}or {2}\(E\)xit {2}\?$/],
+      [press('n'), /^Starting Date : {2}\?$/],
+      [press('c', 'Control'), /^Starting Date : {2}\? \*Break\*\nHit any key to return to system$/],
+      [press('x'), /Kalendrix has ended\.$/],
+    ];
+    for (const [step, expected] of steps) {
+      const before = await said();
+      for (const one of [step].flat(Infinity)) await perform(page, one);
+      if (expected) {
+        assert.match(await said(), expected);
+      } else {
+        assert.strictEqual(await said(), before, 'the echo of typing is not said');
+      }
+    }
+    await page.close();
+  },
+
+  async 'axe-core finds no violation on the first screen, in the dialogue and at the end'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    const axe = require.resolve('axe-core/axe.min.js');
+    await page.addScriptTag({path: axe});
+    const check = async (where) => {
+      const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, {
+          runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice']});
+        return result.violations.map((v) =>
+          `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+      });
+      assert.deepStrictEqual(violations, [], `axe-core ${where}`);
+    };
+    await check('on the first screen');
+    for (const step of [type('1,31,2000'), press('Enter')].flat()) await perform(page, step);
+    await check('in the dialogue');
+    for (const step of [type('3,1,2000'), press('Enter'), press('e')].flat()) {
+      await perform(page, step);
+    }
+    await check('at the end');
+    await page.close();
+  },
+
+  // --- Failed starts.
+  async 'a failed start says why on the page'(ctx) {
+    const cases = [
+      ['without WebAssembly', ctx.url, /needs WebAssembly/, (page) =>
+        page.evaluateOnNewDocument(() => {
+          delete window.WebAssembly;
+        })],
+      ['when the module fails', ctx.url, /could not start[^]*Reload the page/, async (page) => {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => request.url().endsWith('.wasm') ?
+          request.respond({status: 200, contentType: 'application/wasm', body: 'broken'}) :
+          request.continue());
+      }],
+      ['opened from disk', url.pathToFileURL(`${ctx.site}/index.html`).href,
+        /needs a web server\. Open kalendrix\.html/, null],
+    ];
+    for (const [where, address, message, before] of cases) {
+      const {page} = await openPage(ctx.browser, address, {before, wait: false});
+      await eventually(page, () => document.getElementById('status').getAttribute('role') === 'alert',
+                       `the message ${where}`);
+      assert.match(await page.$eval('#status', (e) => e.textContent), message, where);
+      assert.strictEqual(await page.$eval('#frame', (e) => e.hidden), true, where);
+      await page.close();
+    }
+  },
+
+  // --- The bell.
+  async 'the bell flashes at most 3 times in any second, and its mute is remembered'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    await page.evaluate(() => {
+      window.testFlashes = [];
+      new MutationObserver(() => {
+        const on = document.getElementById('screen').classList.contains('flash');
+        if (on && !window.testFlashOn) window.testFlashes.push(performance.now());
+        window.testFlashOn = on;
+      }).observe(document.getElementById('screen'), {attributes: true});
+    });
+    // Up rings the bell in the date line: 30 keys a second for 2 seconds.
+    for (let i = 0; i < 60; ++i) {
+      await page.keyboard.press('ArrowUp');
+      await new Promise((resolve) => setTimeout(resolve, 33));
+    }
+    await eventually(page, () => window.kalendrix.idle, 'the last bell');
+    const {flashes, bells} = await page.evaluate(() => ({
+      flashes: window.testFlashes, bells: window.kalendrix.bells}));
+    assert.strictEqual(bells, 60);
+    assert.ok(flashes.length >= 3, `flashes: ${flashes.length}`);
+    for (let i = 3; i < flashes.length; ++i) {
+      assert.ok(flashes[i] - flashes[i - 3] >= 1000,
+                `4 flashes within ${flashes[i] - flashes[i - 3]} ms`);
+    }
+    await page.click('#mute');
+    await page.reload();
+    await eventually(page, () => window.kalendrix && window.kalendrix.idle, 'the reload');
+    assert.strictEqual(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
+    await page.click('#mute');
+    await page.close();
+  },
+
+  async 'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+    assert.deepStrictEqual(await page.evaluate(() => {
+      const blinking = document.createElement('span');
+      blinking.className = 'f7 b0 k';
+      document.querySelector('.row').append(blinking);
+      return [getComputedStyle(document.getElementById('cursor')).animationName,
+              getComputedStyle(blinking).animationName];
+    }), ['none', 'none']);
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setEmulatedMedia',
+                       {features: [{name: 'forced-colors', value: 'active'}]});
+    const colour = await page.$eval('#cursor', (e) => getComputedStyle(e).backgroundColor);
+    assert.notStrictEqual(colour, 'rgba(0, 0, 0, 0)');
+    await page.close();
+    const {page: plain} = await openPage(ctx.browser, ctx.url, {before: async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (request) => request.url().endsWith('.woff2') ?
+        request.abort() : request.continue());
+    }});
+    const widths = await plain.$$eval('.row', (rows) => rows.map((row) => {
+      const range = document.createRange();
+      range.selectNodeContents(row);
+      return Math.round(range.getBoundingClientRect().width / window.kalendrix.scale);
+    }));
+    assert.deepStrictEqual([...new Set(widths)], [720], 'each row 80 cells of 9 pixels');
+    await plain.close();
+  },
+
+  // --- Offline and installable.
+  async 'after one visit the page loads offline, and it can be installed'(ctx) {
+    const {page} = await openPage(ctx.browser, ctx.url);
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((resolve) =>
+          navigator.serviceWorker.addEventListener('controllerchange', resolve));
+      }
+    });
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    // The page's own browser context is off the record, which alone keeps
+    // it from being installed.
+    assert.deepStrictEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+    await session.detach();
+    await page.setOfflineMode(true);
+    await page.reload();
+    await eventually(page, () => window.kalendrix && window.kalendrix.idle, 'the offline load');
+    for (const step of computation('1,31,2000', '3,1,2000').flat()) await perform(page, step);
+    assert.match((await page.evaluate(() => window.kalendrix.text())).join('\n'),
+                 /Total Time = 30 Days/);
+    await page.setOfflineMode(false);
+    await page.evaluate(async () => {
+      for (const registration of await navigator.serviceWorker.getRegistrations()) {
+        await registration.unregister();
+      }
+    });
+    await page.close();
+  },
+
+  // --- Copy.
+  async 'a copy of the screen has no trailing blanks, and Copy result copies the span'(ctx) {
+    const {page} = await dialogue(ctx, [computation('1,31,2000', '3,1,2000')]);
+    const copied = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById('screen'));
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+      const data = new DataTransfer();
+      document.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+      return data.getData('text/plain');
+    });
+    const rows = (await page.evaluate(() => window.kalendrix.text())).map((r) => r.trimEnd());
+    assert.strictEqual(copied, rows.join('\n').trimEnd());
+    assert.ok(copied.split('\n').every((line) => line === line.trimEnd()));
+    await page.evaluate(() => {
+      window.getSelection().removeAllRanges();
+      navigator.clipboard.writeText = async (text) => {
+        window.testCopied = text;
+      };
+    });
+    await page.click('#copy-result');
+    await eventually(page, () => window.testCopied !== undefined, 'the copied result');
+    const copiedResult = await page.evaluate(() => window.testCopied);
+    // Without the clipboard API (a page that is not secure), through a
+    // selection of the text.
+    await page.evaluate(() => {
+      window.testCopied = undefined;
+      navigator.clipboard.writeText = () => Promise.reject(new Error('not secure'));
+      document.addEventListener('copy', (event) => {
+        const field = event.target;
+        window.testCopied = field.value.slice(field.selectionStart, field.selectionEnd);
+      });
+    });
+    await page.click('#copy-result');
+    await eventually(page, () => window.testCopied !== undefined, 'the result copied by selection');
+    assert.strictEqual(await page.evaluate(() => window.testCopied), copiedResult);
+    assert.strictEqual(await page.$eval('#spoken', (e) => e.textContent), 'The result is copied.');
+    assert.strictEqual(copiedResult, [
+      '1 / 31 / 2000    --->    3 / 1 / 2000    :',
+      'Total Time = 30 Days = .082 Years = 720 Hours',
+      'To determine the day of the week of the starting date,',
+      'start with the day of the week of the ending date,',
+      'and count forward 5 days of the week.'].join('\n'));
     await page.close();
   },
 };
@@ -316,7 +772,8 @@ async function main() {
   }
   const {server, url: siteUrl} = await serve(args.site);
   const {browser, close} = await launch();
-  const context = {browser, url: siteUrl, screenScript: args.script, single: args.single};
+  const context = {browser, url: siteUrl, screenScript: args.script, single: args.single,
+                   site: args.site, native: args.native};
   let failed = 0;
   try {
     for (const [name, test] of Object.entries(tests)) {

@@ -17,6 +17,8 @@ const kTypes = {
   '.woff2': 'font/woff2',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the files of `root` on 127.0.0.1 at a free port, as any static
@@ -89,11 +91,11 @@ async function launch() {
   return {browser, close};
 }
 
-// Polls `predicate` in the page until it holds, against a generous
-// deadline.
-async function eventually(page, predicate, what, timeoutMs = 15000) {
+// Polls `predicate` (called with `args`) in the page until it holds,
+// against a generous deadline.
+async function eventually(page, predicate, what, timeoutMs = 15000, ...args) {
   try {
-    await page.waitForFunction(predicate, {timeout: timeoutMs, polling: 5});
+    await page.waitForFunction(predicate, {timeout: timeoutMs, polling: 5}, ...args);
   } catch (error) {
     throw new Error(`timed out waiting for ${what} (${error.message})`);
   }

@@ -19,6 +19,7 @@
 
 #include "app/run.hpp"
 #include "platform/pc_keys.hpp"
+#include "platform/web/browser_keys.hpp"
 #include "platform/web/page_glyph.hpp"
 #include "platform/web/page_keys.hpp"
 #include "tests/support/memory_platform.hpp"
@@ -48,8 +49,9 @@ std::vector<Keystroke> Keystrokes(const std::string& line) {
     }
   };
   if (fields[0] == "key" && fields.size() == 4) {
-    add(PageKeyEvent(fields[1], fields[2],
-                     static_cast<unsigned>(std::stoul(fields[3]))));
+    const std::optional<KeyEvent> event = PageKeyEvent(
+        fields[1], fields[2], static_cast<unsigned>(std::stoul(fields[3])));
+    if (event && !LeftToBrowser(*event)) add(event);
   } else if (fields[0] == "paste" && fields.size() == 2) {
     std::istringstream codes(fields[1]);
     std::string code;
