@@ -274,6 +274,7 @@ def main():
 
         # The Debian packages.
         listings = {}
+        dependencies = {}
         for arch, emulator in (("amd64", []),
                                ("arm64", [qemu or "qemu-aarch64-static", "-L",
                                           "/usr/aarch64-linux-gnu"])):
@@ -289,6 +290,8 @@ def main():
             check(re.match(r"libc6 \(>= [0-9.]+\)", depends) and ":" not in
                   depends and "cross" not in depends,
                   f"{arch}.deb: Depends: {depends}")
+            dependencies[arch] = re.findall(r"([a-z0-9.+-]+)(?: \([^)]*\))?",
+                                            depends)
             listing = subprocess.run(["dpkg-deb", "-c", deb], check=True,
                                      stdout=subprocess.PIPE, text=True).stdout
             listings[arch] = sorted(
@@ -305,6 +308,8 @@ def main():
                       f"{arch}.deb: the program says {got!r}")
         check(listings["amd64"] == listings["arm64"],
               "the two packages' entries differ")
+        check(dependencies["amd64"] == dependencies["arm64"],
+              f"the two packages depend on other packages: {dependencies}")
         check(("-rwxr-xr-x", "root/root", "./usr/bin/kalendrix")
               in listings["amd64"], "amd64.deb: no /usr/bin/kalendrix")
         if shutil.which("lintian"):

@@ -91,7 +91,7 @@ deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
   if [ -n "${3:-}" ]; then
     extra=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/$3" -DKALENDRIX_DEB_ARCHITECTURE="$arch")
   fi
-  build "$1" "${extra[@]}" -DCMAKE_BUILD_TYPE=Release \
+  build "$1" "${extra[@]}" -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_STATIC_RUNTIME=OFF \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $prefix_map" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
   if [ -n "${3:-}" ]; then
