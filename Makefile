@@ -38,7 +38,8 @@ test-plain: test-build
 test-quick: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE 'slow|terminals'
 
-# The terminal emulators under Xvfb alone: xterm, urxvt, alacritty, kitty, and
+# The terminal emulators under Xvfb alone: xterm, urxvt, alacritty, kitty, st,
+# mlterm, xfce4-terminal, and
 # tmux and GNU screen in xterm (setup.sh's terminal_test_packages).
 test-terminals: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -L terminals

@@ -13,7 +13,8 @@
 
 namespace {
 
-// The status when the user leaves a terminal too small for the dialogue.
+// The status when the run does not begin: the user left a terminal too small
+// for the dialogue, or the terminal cannot show it.
 constexpr int kLeftSmallTerminal = 1;
 
 }  // namespace
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
       console->platform(), [&] { console->GiveBack(); });
   if (outcome.internal_error) {
     std::fputs("kalendrix: internal error\n", stderr);
+  }
+  if (!outcome.stream_fault.empty()) {
+    std::fprintf(stderr, "kalendrix: %s\n", outcome.stream_fault.c_str());
   }
   return outcome.status;
 }

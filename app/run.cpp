@@ -91,9 +91,14 @@ RunOutcome RunAndGiveBack(Platform& platform,
   try {
     outcome.status = RunProgram(platform, facts).status;
   } catch (...) {
-    outcome = {kInternalErrorStatus, true};
+    outcome = {kInternalErrorStatus, true, {}};
   }
   give_back();
+  // The last of the output leaves with the give-back, and may fail there.
+  if (!outcome.internal_error) {
+    outcome.stream_fault = platform.StreamFault();
+    if (!outcome.stream_fault.empty()) outcome.status = kStreamFaultStatus;
+  }
   return outcome;
 }
 

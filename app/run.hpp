@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -38,6 +39,9 @@ struct RunOutcome {
   int status = 0;
   // Something inside the program failed; the status is kInternalErrorStatus.
   bool internal_error = false;
+  // Standard input or output failed (Streams::StreamFault); the status is
+  // kStreamFaultStatus. For standard error once the console is given back.
+  std::string stream_fault;
 };
 
 // The run of every process entry: the program on `platform`, then

@@ -45,6 +45,10 @@ struct ProcessEnd {
   bool status_set = true;
 };
 
+// The exit status of a run whose standard input or output failed: a read or
+// write error other than a reader of the output that left.
+inline constexpr int kStreamFaultStatus = 74;
+
 // A program that keeps asking whether a key is waiting is waiting for one:
 // from the second such call on, each call waits kIdlePollMs for input,
 // which spares the processor and costs no visible delay. kPauseMs is the
@@ -155,6 +159,10 @@ class Streams {
   // The bytes up to `end` in the room that StdoutRoom gave are written;
   // nothing else may write in between.
   void StdoutWritten(char* end) { stdout_next_ = end; }
+  // Standard input or output failed during the run: what the process entry
+  // tells the user once the console is given back ("cannot write standard
+  // output: No space left on device"); empty while nothing has failed.
+  virtual std::string StreamFault() const { return {}; }
 
  protected:
   Streams() = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalendrix {
 namespace {
@@ -13,29 +15,100 @@ void AppendSize(int columns, int rows, std::string& out) {
   out.append(std::to_string(rows));
 }
 
-}  // namespace
-
-std::string RoomLine(TerminalRoom needed, int columns, int rows,
-                     bool keyboard) {
+// The wordings for the sizes, longest first; the sizes come first in each.
+std::vector<std::string> Wordings(TerminalRoom needed, int columns, int rows,
+                                  std::string_view leave_key) {
   std::string need;
   AppendSize(needed.columns, needed.rows, need);
   std::string found;
   AppendSize(columns, rows, found);
-  const std::string key = keyboard ? "q" : "Ctrl-C";
-  // The longest wording that fits; the sizes come first in each.
-  const std::string wordings[] = {
-      "Kalendrix needs a terminal of at least " + need + "; this one is " +
-          found + ". Enlarge it, or press " + key + " to leave.",
-      "Kalendrix needs at least " + need + "; this terminal is " + found +
-          ". Enlarge it or press " + key + ".",
-      "Kalendrix needs " + need + ", this is " + found + ". Enlarge, or " +
-          key + ".",
-      "Needs " + need + ", is " + found + "; " + key + " leaves"};
-  const auto width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  const std::string key(leave_key);
+  if (key.empty()) {
+    return {"Kalendrix needs a terminal of at least " + need +
+                "; this one is " + found + ". Enlarge it to go on.",
+            "Kalendrix needs at least " + need + "; this terminal is " + found +
+                ". Enlarge it.",
+            "Kalendrix needs " + need + ", this is " + found + ". Enlarge.",
+            "Needs " + need + ", is " + found};
+  }
+  return {"Kalendrix needs a terminal of at least " + need + "; this one is " +
+              found + ". Enlarge it, or press " + key + " to leave.",
+          "Kalendrix needs at least " + need + "; this terminal is " + found +
+              ". Enlarge it or press " + key + ".",
+          "Kalendrix needs " + need + ", this is " + found + ". Enlarge, or " +
+              key + ".",
+          "Needs " + need + ", is " + found + "; " + key + " leaves"};
+}
+
+// The columns a line may fill: all but the last, so that no terminal then
+// waits to wrap.
+std::size_t LineWidth(int columns) {
+  return static_cast<std::size_t>(std::max(columns - 1, 1));
+}
+
+// `text` in lines of at most `width` characters, broken at its spaces, and
+// a word longer than that within it.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view()
+                                           : text.substr(space + 1);
+    while (!word.empty()) {
+      const std::size_t gap = line.empty() ? 0 : 1;
+      if (line.size() + gap + word.size() <= width) {
+        if (gap != 0) line.push_back(' ');
+        line.append(word);
+        break;
+      }
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+        continue;
+      }
+      line.append(word.substr(0, width));
+      word.remove_prefix(std::min(width, word.size()));
+      if (!word.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string RoomLine(TerminalRoom needed, int columns, int rows,
+                     bool keyboard) {
+  const std::vector<std::string> wordings =
+      Wordings(needed, columns, rows, keyboard ? "q" : "Ctrl-C");
+  const std::size_t width = LineWidth(columns);
   for (const std::string& line : wordings) {
     if (line.size() <= width) return line;
   }
-  return wordings[std::size(wordings) - 1].substr(0, width);
+  return wordings.back().substr(0, width);
+}
+
+std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
+                                   std::string_view leave_key) {
+  const std::vector<std::string> wordings =
+      Wordings(needed, columns, rows, leave_key);
+  const std::size_t width = LineWidth(columns);
+  const auto height = static_cast<std::size_t>(std::max(rows, 1));
+  for (const std::string& line : wordings) {
+    if (line.size() <= width) return {line};
+  }
+  for (const std::string& wording : wordings) {
+    std::vector<std::string> lines = Wrapped(wording, width);
+    if (lines.size() <= height) return lines;
+  }
+  std::vector<std::string> lines = Wrapped(wordings.back(), width);
+  lines.resize(height);
+  return lines;
 }
 
 }  // namespace kalendrix

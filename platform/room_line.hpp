@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalendrix {
 
@@ -18,5 +20,14 @@ struct TerminalRoom {
 // wrap), the shortest one cut where none does. `keyboard` says
 // whether the keys can be read, so whether q leaves or only Ctrl-C does.
 std::string RoomLine(TerminalRoom needed, int columns, int rows, bool keyboard);
+
+// The waiting line for a terminal of `columns` x `rows`, as the rows that
+// show it: the longest wording that fits on one row as RoomLine has it;
+// where none does, the longest one that fits wrapped at its spaces over the
+// rows there are, and at the least the shortest, wrapped and cut to the
+// rows. `leave_key` is the key that leaves ("q", or "Ctrl-C" where keys
+// cannot be read); empty where none does, during a run.
+std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
+                                   std::string_view leave_key);
 
 }  // namespace kalendrix

@@ -1,6 +1,7 @@
 #include "platform/stdio_platform.hpp"
 
 #include <cstddef>
+#include <cstring>
 
 namespace kalendrix {
 namespace {
@@ -22,12 +23,12 @@ std::optional<std::uint8_t> StdioPlatform::NextStdinBlock() {
 }
 
 void StdioPlatform::StdoutBlockFull(std::string_view bytes) {
-  if (stdout_broken_) throw ProcessEnd{0, true};
+  if (stdout_broken_) EndAtBrokenStdout();
   FlushStdout(true);
   if (bytes.size() > stdout_block_.size()) {
     if (!DeliverStdout(bytes)) {
       StdoutBroken();
-      throw ProcessEnd{0, true};
+      EndAtBrokenStdout();
     }
     return;
   }
@@ -40,9 +41,29 @@ void StdioPlatform::FlushStdout(bool may_end) {
     if (!DeliverStdout(gathered)) StdoutBroken();
     ClearStdoutGathered();
   }
+  if (stdout_broken_ && may_end) EndAtBrokenStdout();
+}
+
+void StdioPlatform::EndAtBrokenStdout() const {
   // Nobody reads the output any more: the run ends as at the end of its
-  // input.
-  if (stdout_broken_ && may_end) throw ProcessEnd{0, true};
+  // input. A failed write ends it with the failure's status.
+  throw ProcessEnd{stream_fault_.empty() ? 0 : kStreamFaultStatus, true};
+}
+
+std::string StdioPlatform::ErrorText(int error) const {
+  return std::strerror(error);
+}
+
+void StdioPlatform::StdinFailed(int error) {
+  if (stream_fault_.empty()) {
+    stream_fault_ = "cannot read standard input: " + ErrorText(error);
+  }
+}
+
+void StdioPlatform::StdoutFailed(int error) {
+  if (stream_fault_.empty()) {
+    stream_fault_ = "cannot write standard output: " + ErrorText(error);
+  }
 }
 
 void StdioPlatform::StdoutBroken() {

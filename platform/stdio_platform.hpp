@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,12 +23,23 @@ class StdioPlatform : public DisplayPlatform {
 
   // --- The back-end's side.
   // The next block of standard input, in the back-end's storage; empty at
-  // the input's end. The back-end brings the display up to date before a
-  // read that would wait.
+  // the input's end, and after a read error, which the back-end reports
+  // first with StdinFailed. The back-end brings the display up to date
+  // before a read that would wait.
   virtual std::span<const std::uint8_t> ReadStdinBlock() = 0;
-  // Hands bytes of standard output on; false when nobody takes them any
-  // more.
+  // Hands bytes of standard output on; false when they cannot go. A reader
+  // that has left (a closed pipe) is a quiet end of the run, as at the end
+  // of its input; any other failure the back-end reports first with
+  // StdoutFailed, and the run ends with kStreamFaultStatus.
   virtual bool DeliverStdout(std::string_view bytes) = 0;
+  // The text of the back-end's error number `error`; the C library's
+  // (errno values) unless the back-end has numbers of its own.
+  virtual std::string ErrorText(int error) const;
+
+  // A read of standard input or a write of standard output failed with
+  // `error`. Only the first failure is kept.
+  void StdinFailed(int error);
+  void StdoutFailed(int error);
 
   // Hands on what has been gathered. With `may_end`, an output that nobody
   // reads any more ends the run, as at the end of its input.
@@ -39,7 +51,14 @@ class StdioPlatform : public DisplayPlatform {
   std::optional<std::uint8_t> NextStdinBlock() final;
   void StdoutBlockFull(std::string_view bytes) final;
 
+ public:
+  std::string StreamFault() const final { return stream_fault_; }
+
  private:
+  // The end of the run once standard output cannot take more.
+  [[noreturn]] void EndAtBrokenStdout() const;
+
+  std::string stream_fault_;
   std::vector<char> stdout_block_;
   bool stdout_broken_ = false;
 };

@@ -72,6 +72,9 @@ bool DisplayMirror::Draw(std::string_view before, bool final,
   if (final) {
     renderer_.ResetColours(frame_);
     frame_.append(after);
+    // Some terminals drop the printed text that follows an OSC up to the
+    // next escape sequence: the give-back never ends in one.
+    if (frame_.ends_with(kCursorColourReset)) frame_.append("\x1b[0m");
   }
   return frame_.empty() || WriteAll(fd_, frame_);
 }

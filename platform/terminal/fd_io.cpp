@@ -1,5 +1,6 @@
 #include "platform/terminal/fd_io.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +22,18 @@ Wake WaitReadable(int fd, int wake_fd, int timeout_ms) {
     if (fds[0].revents == 0) return Wake::kEvent;
   }
   return fds[0].revents != 0 ? Wake::kInput : Wake::kEvent;
+}
+
+void TakeStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as every lower one is open.
+    const int opened = open("/dev/null", O_RDONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -15,6 +15,14 @@ enum class Wake { kInput, kTimeout, kEvent };
 // -1 for none; what `wake_fd` holds is drained.
 Wake WaitReadable(int fd, int wake_fd, int timeout_ms);
 
+// Opens /dev/null on each of descriptors 0-2 that is closed, so that no
+// descriptor the process opens later becomes a standard stream by chance.
+// A closed standard input reads as empty; a closed standard output or error
+// is opened for reading only, so that writes to it still fail (EBADF) as on
+// the closed descriptor, and the failure can be reported. To be called
+// before anything opens a descriptor.
+void TakeStandardDescriptors();
+
 // Writes all of `bytes`, waiting where a non-blocking descriptor is full;
 // false when the descriptor fails for good.
 bool WriteAll(int fd, std::string_view bytes);

@@ -5,7 +5,8 @@
 
 namespace kalendrix {
 
-KeyDecoder::KeyDecoder(std::uint8_t erase_byte) : erase_byte_(erase_byte) {}
+KeyDecoder::KeyDecoder(std::uint8_t erase_byte, TerminalCharset charset)
+    : erase_byte_(erase_byte), charset_(charset) {}
 
 void KeyDecoder::Feed(std::string_view bytes) {
   if (held_.empty()) {
@@ -58,7 +59,8 @@ std::size_t KeyDecoder::Decode(std::string_view data, bool at_end) {
       ++i;
       continue;
     }
-    const ParsedKey parsed = ParseKey(data.substr(i), erase_byte_, at_end);
+    const ParsedKey parsed =
+        ParseKey(data.substr(i), erase_byte_, at_end, charset_);
     if (parsed.status == ParsedKey::Status::kNeedMore) {
       if (n - i > kMaxHeldBytes) {
         discarding_ = true;

@@ -13,6 +13,7 @@
 
 #include "platform/key_event.hpp"
 #include "platform/platform.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace kalendrix {
 
@@ -28,7 +29,9 @@ class KeyDecoder {
   // erase_byte: the terminal's erase character (termios VERASE, usually
   // 0x7F), which is the Backspace key. A disabled one (0), or one that
   // could not be Backspace (Esc, Enter, a printable character), is ignored.
-  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F);
+  // `charset` is the terminal's: UTF-8 or one byte a character.
+  explicit KeyDecoder(std::uint8_t erase_byte = 0x7F,
+                      TerminalCharset charset = TerminalCharset::kUtf8);
 
   // Bytes as read from the terminal, split anywhere.
   void Feed(std::string_view bytes);
@@ -59,6 +62,7 @@ class KeyDecoder {
   void Push(const KeyEvent& event);
 
   std::uint8_t erase_byte_;
+  TerminalCharset charset_;
   // The start of a key whose end has not arrived yet.
   std::string held_;
   // Inside a sequence that outgrew kMaxHeldBytes: its bytes are skipped up

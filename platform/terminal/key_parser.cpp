@@ -327,8 +327,8 @@ Token BareToken(char32_t introducer, std::size_t length) {
 
 class Parser {
  public:
-  Parser(std::uint8_t erase_byte, bool at_end)
-      : erase_byte_(erase_byte), at_end_(at_end) {}
+  Parser(std::uint8_t erase_byte, bool at_end, TerminalCharset charset)
+      : erase_byte_(erase_byte), at_end_(at_end), charset_(charset) {}
 
   // Reads one key from p[0 .. n), n >= 1.
   Token Parse(const unsigned char* p, std::size_t n) const {
@@ -338,6 +338,12 @@ class Parser {
     // The 8-bit forms of CSI and SS3.
     if (b == 0x9B) return ParseCsi(p, n, 1, 0);
     if (b == 0x8F) return ParseSs3(p, n, 1, 0);
+    if (charset_ == TerminalCharset::kLatin1 ||
+        charset_ == TerminalCharset::kLatin9) {
+      // One byte a character; the other C1 controls are no keys.
+      const char32_t code = TypedCodePoint(charset_, b);
+      return code != 0 ? KeyToken(KeyEvent::Character(code), 1) : DropToken(1);
+    }
     return ParseUtf8(p, n);
   }
 
@@ -471,6 +477,7 @@ class Parser {
 
   std::uint8_t erase_byte_;
   bool at_end_;
+  TerminalCharset charset_;
 };
 
 // The erase byte as the parser uses it. A disabled one (0), Esc and Enter
@@ -483,9 +490,9 @@ std::uint8_t UsableEraseByte(std::uint8_t byte) {
 
 }  // namespace
 
-ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte,
-                   bool at_end) {
-  const Parser parser(UsableEraseByte(erase_byte), at_end);
+ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte, bool at_end,
+                   TerminalCharset charset) {
+  const Parser parser(UsableEraseByte(erase_byte), at_end, charset);
   const Token token = parser.Parse(
       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return ParsedKey{token.status, token.length, token.event};

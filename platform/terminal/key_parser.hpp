@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/key_event.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace kalendrix {
 
@@ -30,9 +31,11 @@ struct ParsedKey {
 // printable character), is ignored. With `at_end`, no more bytes will
 // follow (the wait for them ran out): then nothing needs more, a lone Esc is
 // the Esc key, Esc with '[' or 'O' is Alt with that character, and an
-// unfinished sequence or character is dropped whole.
-ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte,
-                   bool at_end);
+// unfinished sequence or character is dropped whole. Characters are UTF-8
+// unless `charset` is an 8-bit set, whose bytes 0xA0-0xFF are its
+// characters.
+ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte, bool at_end,
+                   TerminalCharset charset = TerminalCharset::kUtf8);
 
 // The byte classes of ECMA-48 control sequences, for skipping the rest of
 // a sequence too long to hold: parameter and intermediate bytes continue

@@ -24,9 +24,10 @@ int ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 KeyWait::KeyWait(std::function<void()> update) : update_(std::move(update)) {}
 
-void KeyWait::Open(int keyboard_fd, std::uint8_t erase_byte) {
+void KeyWait::Open(int keyboard_fd, std::uint8_t erase_byte,
+                   TerminalCharset charset) {
   keyboard_fd_ = keyboard_fd;
-  decoder_ = KeyDecoder(erase_byte);
+  decoder_ = KeyDecoder(erase_byte, charset);
 }
 
 bool KeyWait::ReadKeyboard() {

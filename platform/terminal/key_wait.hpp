@@ -22,8 +22,10 @@ class KeyWait {
   KeyWait& operator=(const KeyWait&) = delete;
 
   // Reads keys from `keyboard_fd`, a terminal in raw mode whose Backspace
-  // key sends `erase_byte`. Without it there are no keys.
-  void Open(int keyboard_fd, std::uint8_t erase_byte);
+  // key sends `erase_byte`, and which types in `charset`. Without it there
+  // are no keys.
+  void Open(int keyboard_fd, std::uint8_t erase_byte,
+            TerminalCharset charset = TerminalCharset::kUtf8);
   // Waits also end when this descriptor becomes readable (signal events).
   void set_wake_fd(int fd) { wake_fd_ = fd; }
 

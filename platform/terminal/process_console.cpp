@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "platform/terminal/fd_io.hpp"
 #include "platform/terminal/terminal_platform.hpp"
 
 namespace kalendrix {
@@ -22,7 +25,15 @@ constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
 class OpenTerminal : public ProcessConsole {
  public:
   OpenTerminal()
-      : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {}
+      : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {
+    if (platform_.refused()) {
+      std::fputs(
+          "kalendrix: a dumb terminal (TERM=dumb) cannot show the dialogue; "
+          "use another terminal, or redirect both standard input and output "
+          "for batch use\n",
+          stderr);
+    }
+  }
   Platform& platform() override { return platform_; }
   bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
@@ -34,6 +45,8 @@ class OpenTerminal : public ProcessConsole {
 }  // namespace
 
 std::unique_ptr<ProcessConsole> OpenProcessConsole() {
+  // Before anything here opens a descriptor.
+  TakeStandardDescriptors();
   return std::make_unique<OpenTerminal>();
 }
 

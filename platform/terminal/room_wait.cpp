@@ -29,6 +29,21 @@ bool LeavingKey(const Keystroke& key) {
 
 }  // namespace
 
+std::string RoomFrame(TerminalRoom needed, int columns, int rows,
+                      std::string_view leave_key) {
+  // From the top of a cleared screen: a terminal that rewrapped the line of
+  // before when its width changed leaves nothing of it behind.
+  std::string frame = "\x1b[H\x1b[2J";
+  const std::vector<std::string> lines =
+      RoomLines(needed, columns, rows, leave_key);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // No line feed after the last row, which would scroll.
+    if (i > 0) frame.append("\r\n");
+    frame.append(lines[i]);
+  }
+  return frame;
+}
+
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
                         std::uint8_t erase_byte, int wake_fd,
                         TerminalRoom needed) {
@@ -43,11 +58,10 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
   int shown_rows = 0;
   for (;;) {
     if (columns != shown_columns || rows != shown_rows) {
-      // From the top of a cleared screen: a terminal that rewrapped the
-      // line of before when its width changed leaves nothing of it behind.
-      std::string frame = "\x1b[H\x1b[2J";
-      frame.append(RoomLine(needed, columns, rows, keyboard_fd >= 0));
-      if (!WriteAll(display_fd, frame)) return RoomWaitEnd::kLeft;
+      if (!WriteAll(display_fd, RoomFrame(needed, columns, rows,
+                                          keyboard_fd >= 0 ? "q" : "Ctrl-C"))) {
+        return RoomWaitEnd::kLeft;
+      }
       shown_columns = columns;
       shown_rows = rows;
     }

@@ -6,10 +6,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/room_line.hpp"
 
 namespace kalendrix {
+
+// The bytes that show the waiting line (RoomLines) on a terminal of that
+// size: from the top of a cleared screen, in the colours set before.
+std::string RoomFrame(TerminalRoom needed, int columns, int rows,
+                      std::string_view leave_key);
 
 enum class RoomWaitEnd {
   kRoom,  // the terminal is large enough (or its size is unknown)

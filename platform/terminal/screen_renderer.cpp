@@ -138,7 +138,7 @@ void ScreenRenderer::Remember(int row, int from_column, int to_column) {
 }
 
 void ScreenRenderer::AppendGlyph(std::uint8_t character, std::string& out) {
-  out.append(Cp437Glyph(character));
+  out.append(GlyphIn(options_.charset, character));
 }
 
 void ScreenRenderer::MoveTo(int row, int column, std::string& out) {
@@ -185,7 +185,9 @@ void ScreenRenderer::MoveTo(int row, int column, std::string& out) {
             const ShadowCell& shown = shadow_[index];
             usable = shown.known && shown.cell == cells_[index] &&
                      shown.cell.attribute == attribute_;
-            if (usable) through.Add(Cp437Glyph(shown.cell.character));
+            if (usable) {
+              through.Add(GlyphIn(options_.charset, shown.cell.character));
+            }
           }
           if (usable) consider(through);
         }

@@ -1,6 +1,7 @@
 // Turns display memory into the bytes that make a terminal show it: the
 // shortest cursor moves, colour changes only where the attribute changes,
-// erases for runs of blanks, code page 437 glyphs as UTF-8, and the cursor's
+// erases for runs of blanks, code page 437 glyphs in the terminal's
+// character set, and the cursor's
 // visibility and shape. It keeps a shadow copy of what the terminal shows, so
 // each update sends only what changed; it never touches a terminal itself.
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 
 namespace kalendrix {
 
@@ -38,6 +40,8 @@ struct RendererOptions {
   // (OSC 112): the cursor then shows in the colour of the text of its cell,
   // as on a PC.
   bool cursor_colour = false;
+  // The terminal's character set: glyphs in UTF-8, or one byte each.
+  TerminalCharset charset = TerminalCharset::kUtf8;
 };
 
 // The bytes that give the cursor the terminal's own colour again.

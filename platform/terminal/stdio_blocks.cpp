@@ -34,6 +34,7 @@ std::span<const std::uint8_t> StdioBlocks::ReadInputBlock() {
                                            static_cast<std::size_t>(n));
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) input_error_ = errno;
     input_ended_ = true;
     return {};
   }
@@ -41,7 +42,10 @@ std::span<const std::uint8_t> StdioBlocks::ReadInputBlock() {
 
 bool StdioBlocks::WriteOutput(std::string_view bytes) {
   if (output_broken_) return false;
-  if (!WriteAll(output_fd_, bytes)) output_broken_ = true;
+  if (!WriteAll(output_fd_, bytes)) {
+    output_error_ = errno;
+    output_broken_ = true;
+  }
   return !output_broken_;
 }
 

@@ -22,13 +22,19 @@ class StdioBlocks {
   // events); the display is updated then.
   void set_wake_fd(int fd) { wake_fd_ = fd; }
 
-  // The next block of input; empty at its end, and for ever after.
+  // The next block of input; empty at its end or after a read error, and
+  // for ever after.
   std::span<const std::uint8_t> ReadInputBlock();
+  // The error number of the read that failed; 0 when none did.
+  int input_error() const { return input_error_; }
 
   // Writes `bytes` to standard output; false when it is closed, now or
   // before. Nothing is written after that.
   bool WriteOutput(std::string_view bytes);
   bool output_broken() const { return output_broken_; }
+  // The error number of the write that failed (EPIPE: the reader has left);
+  // 0 when none did.
+  int output_error() const { return output_error_; }
 
  private:
   int input_fd_;
@@ -38,6 +44,8 @@ class StdioBlocks {
   std::vector<std::uint8_t> input_block_;
   bool input_ended_ = false;
   bool output_broken_ = false;
+  int input_error_ = 0;
+  int output_error_ = 0;
 };
 
 }  // namespace kalendrix

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/terminal/fd_io.hpp"
+
 namespace kalendrix {
 namespace {
 
@@ -22,13 +26,22 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     : environment_(EnvironmentOf(environment)),
       mirror_(memory_),
       keys_([this] { Update(); }),
-      stdio_(input_fd, output_fd, [this] { Update(); }) {
+      stdio_(input_fd, output_fd, [this] { Update(); }),
+      needed_(needed) {
   stdin_is_tty_ = isatty(input_fd) == 1;
   stdout_is_tty_ = isatty(output_fd) == 1;
   ChooseDisplay(input_fd, output_fd);
+  // A terminal that says it has no cursor addressing, colours or modes
+  // cannot show the dialogue: the run does not begin, and nothing on the
+  // terminal has changed.
+  if (display_fd_ >= 0 && EnvironmentValue("TERM") == "dumb") {
+    refused_ = true;
+    left_ = true;
+    return;
+  }
   if (stdin_is_tty_ && tty_.TakeKeyboard(input_fd)) {
     break_checking_ = tty_.found_signal_keys();
-    keys_.Open(input_fd, tty_.erase_byte());
+    keys_.Open(input_fd, tty_.erase_byte(), Charset());
   }
   if (display_fd_ >= 0 && !SameTerminal(display_fd_, tty_.keyboard_fd())) {
     // Standard input is redirected: keys typed on the display must not
@@ -74,8 +87,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   if (extended_keys) {
     // Known to the handlers first: a signal in between undoes a request
     // that never came, which changes nothing.
-    if (signals_installed_) SignalExtendedKeysRequested();
-    tty_.RequestExtendedKeys(display_fd_);
+    // st sends forms for Insert, Delete and Ctrl-End that no key shares
+    // only with keypad-transmit on.
+    const bool keypad_transmit = IsSt();
+    if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
+    tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
   }
 }
 
@@ -130,7 +146,14 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   options.steady_block_own_cursor = SteadyBlockOwnCursor();
   options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
+  options.charset = Charset();
   return options;
+}
+
+TerminalCharset TerminalPlatform::Charset() const {
+  return CharsetOfLocale(EnvironmentValue("LC_ALL"),
+                         EnvironmentValue("LC_CTYPE"),
+                         EnvironmentValue("LANG"));
 }
 
 bool TerminalPlatform::IsKitty() const {
@@ -141,26 +164,37 @@ bool TerminalPlatform::IsKitty() const {
          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
 }
 
+bool TerminalPlatform::IsSt() const {
+  const std::string_view term = EnvironmentValue("TERM");
+  return term == "st" || term.starts_with("st-");
+}
+
+bool TerminalPlatform::IsMlterm() const {
+  return EnvironmentValue("TERM").starts_with("mlterm") ||
+         (!EnvironmentValue("MLTERM").empty() &&
+          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty());
+}
+
 bool TerminalPlatform::SteadyBlockOwnCursor() const {
-  // xterm and rxvt take DECSCUSR 0 as a blinking block, where they start
-  // with a steady one. xterm names itself in XTERM_VERSION, which GNU screen
-  // inherits and passes the shapes through to; tmux keeps the outer
+  // xterm, rxvt, st and mlterm take DECSCUSR 0 as a blinking block, where
+  // they start with a steady one. xterm names itself in XTERM_VERSION, which
+  // GNU screen inherits and passes the shapes through to; tmux keeps the outer
   // terminal's cursor itself.
   const std::string_view term = EnvironmentValue("TERM");
   return EnvironmentValue("TMUX").empty() &&
          (!EnvironmentValue("XTERM_VERSION").empty() ||
-          term.starts_with("rxvt"));
+          term.starts_with("rxvt") || IsSt() || IsMlterm());
 }
 
 bool TerminalPlatform::CursorColourSettable() const {
   // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112, and
   // tmux keeps or drops them as its own terminal can. rxvt sets the colour
-  // but knows no OSC 112 to give its own back, and the Linux console knows
-  // neither; nor is anything sent to a terminal that says nothing of
-  // itself.
+  // but knows no OSC 112 to give its own back, nor does st; mlterm ignores
+  // OSC 12, and the Linux console knows neither; nor is anything sent to a
+  // terminal that says nothing of itself.
   const std::string_view term = EnvironmentValue("TERM");
   return display_fd_ >= 0 && !term.empty() && term != "linux" &&
-         term != "dumb" && !term.starts_with("rxvt");
+         term != "dumb" && !term.starts_with("rxvt") && !IsSt() && !IsMlterm();
 }
 
 void TerminalPlatform::SetCursorPosition(int row, int column) {
@@ -180,8 +214,10 @@ void TerminalPlatform::SetBreakChecking(bool on) {
 void TerminalPlatform::Draw(bool final, bool may_end) {
   if (restored_) return;
   HandleEvents();
-  if (!mirror_.active() || !stdout_is_tty_) FlushStdout(may_end);
-  if (!mirror_.active()) return;
+  if (!mirror_.active() || !stdout_is_tty_ || (cramped_ && !final)) {
+    FlushStdout(may_end);
+  }
+  if (!mirror_.active() || (cramped_ && !final)) return;
   // Text written to standard output lands wherever the terminal's cursor
   // is; it goes first, and the screen is then drawn over it.
   const std::string_view before =
@@ -196,7 +232,21 @@ void TerminalPlatform::HandleEvents() {
   if (!signals_installed_) return;
   const SignalEvents events = TakeSignalEvents();
   if (events.continued) mirror_.CursorGivenBack();
-  if (events.resized || events.continued) mirror_.Resized();
+  if (!events.resized && !events.continued) return;
+  mirror_.Resized();
+  // A dialogue shown on standard output that no longer fits gives way to
+  // the waiting line until the terminal has grown again; the run goes on
+  // meanwhile.
+  int columns = 0;
+  int rows = 0;
+  cramped_ = mirror_.active() && stdout_is_tty_ &&
+             TerminalSize(display_fd_, columns, rows) &&
+             (columns < needed_.columns || rows < needed_.rows);
+  if (cramped_) {
+    // In the terminal's own colours.
+    WriteAll(display_fd_, "\x1b[0m" + RoomFrame(needed_, columns, rows, ""));
+    mirror_.ForgetScreen();
+  }
 }
 
 void TerminalPlatform::Restore() {
@@ -218,13 +268,22 @@ void TerminalPlatform::Restore() {
 // --- Standard input and output.
 
 std::span<const std::uint8_t> TerminalPlatform::ReadStdinBlock() {
-  return stdio_.ReadInputBlock();
+  const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
+  if (block.empty() && stdio_.input_error() != 0 && !stdin_is_tty_) {
+    StdinFailed(stdio_.input_error());
+  }
+  return block;
 }
 
 bool TerminalPlatform::DeliverStdout(std::string_view bytes) {
   const bool written = stdio_.WriteOutput(bytes);
   // The text landed wherever the terminal's cursor was.
   if (stdout_is_tty_) mirror_.ForgetScreen();
+  // A reader that has left loses nothing anyone wanted, and a terminal that
+  // has gone away has nobody to tell.
+  if (!written && !stdout_is_tty_ && stdio_.output_error() != EPIPE) {
+    StdoutFailed(stdio_.output_error());
+  }
   return written;
 }
 

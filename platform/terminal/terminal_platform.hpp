@@ -17,6 +17,7 @@
 #include "platform/terminal/key_wait.hpp"
 #include "platform/terminal/room_wait.hpp"
 #include "platform/terminal/stdio_blocks.hpp"
+#include "platform/terminal/terminal_charset.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
@@ -45,6 +46,10 @@ class TerminalPlatform : public StdioPlatform {
   bool has_display() const { return display_fd_ >= 0; }
   bool has_keyboard() const { return tty_.keyboard_fd() >= 0; }
   bool left() const { return left_; }
+  // The display is a dumb terminal (TERM=dumb), which cannot show the
+  // dialogue: the run must not begin, and left() is true too. The terminal
+  // has not been changed.
+  bool refused() const { return refused_; }
 
   // --- Platform.
   void SetCursorPosition(int row, int column) override;
@@ -74,6 +79,11 @@ class TerminalPlatform : public StdioPlatform {
   bool CursorColourSettable() const;
   // The terminal's own cursor is given back as a steady block.
   bool SteadyBlockOwnCursor() const;
+  // The character set of the locale, which the terminal shows and types.
+  TerminalCharset Charset() const;
+  // The display is st's, or mlterm's.
+  bool IsSt() const;
+  bool IsMlterm() const;
   // The display is kitty's.
   bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;
@@ -96,9 +106,14 @@ class TerminalPlatform : public StdioPlatform {
   DisplayMirror mirror_;
   KeyWait keys_;
   StdioBlocks stdio_;
+  // The room the dialogue needs, and whether the terminal has shrunk below
+  // it during the run.
+  TerminalRoom needed_;
+  bool cramped_ = false;
   bool signals_installed_ = false;
   bool restored_ = false;
   bool left_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace kalendrix

@@ -15,13 +15,47 @@
 namespace kalendrix {
 namespace {
 
-// The signals that end the process; the terminal is given back first.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT,
-                                   SIGSEGV, SIGBUS,   SIGFPE,  SIGILL,
-                                   SIGABRT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::size_t kHandledCount = std::size(kHandledSignals);
+// The signals whose default action ends the process, and that can be
+// caught: the terminal is given back first, then the process ends by the
+// signal. SIGPIPE is among them where whoever started the program left it
+// at its default; during a run BrokenPipeIgnored ignores it. The real-time
+// signals (SIGRTMIN to SIGRTMAX) end the process too; their numbers are
+// known only at run time.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
+    SIGILL,    SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU,   SIGXFSZ, SIGSYS,  SIGTRAP, SIGPIPE,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+bool IsEndingSignal(int signal_number) {
+  for (const int ending : kEndingSignals) {
+    if (ending == signal_number) return true;
+  }
+  return signal_number >= SIGRTMIN && signal_number <= SIGRTMAX;
+}
+
+bool IsHandledSignal(int signal_number) {
+  return IsEndingSignal(signal_number) || signal_number == SIGWINCH ||
+         signal_number == SIGTSTP || signal_number == SIGCONT;
+}
+
+// Signal numbers run from 1 to below this.
+constexpr int kSignalLimit = NSIG;
 
 struct SignalShared {
   SignalTerminal terminal;
@@ -31,8 +65,9 @@ struct SignalShared {
   std::atomic<int> cursor_column{-1};
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
-  struct sigaction previous[kHandledCount] = {};
-  bool installed[kHandledCount] = {};
+  // By signal number.
+  struct sigaction previous[kSignalLimit] = {};
+  bool installed[kSignalLimit] = {};
 };
 
 SignalShared g_shared;
@@ -66,13 +101,18 @@ void WriteSafe(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Colours reset, the cursor at the program's position, shown in the
-// terminal's own shape and colour, the keyboard's extended mode off.
+// The cursor in the terminal's own colour, colours reset, the cursor at
+// the program's position, shown in the terminal's own shape, the keyboard's
+// modes off. The cursor colour's OSC goes first: some terminals drop the
+// printed text that follows an OSC up to the next escape sequence.
 void WriteGiveBackBytes() {
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.display_fd < 0) return;
-  char buffer[96];
+  char buffer[128];
   std::size_t size = 0;
+  if (terminal.cursor_colour) {
+    AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
+  }
   AppendSafe(buffer, size, sizeof buffer, "\x1b[0m");
   const int row = g_shared.cursor_row.load();
   const int column = g_shared.cursor_column.load();
@@ -88,11 +128,10 @@ void WriteGiveBackBytes() {
              : terminal.steady_block_cursor ? "\x1b[2 q"
                                             : "\x1b[0 q");
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
-  if (terminal.cursor_colour) {
-    AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
-  }
   if (terminal.extended_keys) {
-    AppendSafe(buffer, size, sizeof buffer, kExtendedKeysOff);
+    AppendSafe(buffer, size, sizeof buffer,
+               terminal.keypad_transmit ? kExtendedKeysAndKeypadOff
+                                        : kExtendedKeysOff);
   }
   WriteSafe(terminal.display_fd, buffer, size);
 }
@@ -160,8 +199,9 @@ void ResumeTerminal() {
   ApplyActiveModes();
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.extended_keys && terminal.display_fd >= 0) {
-    WriteSafe(terminal.display_fd, kExtendedKeysOn.data(),
-              kExtendedKeysOn.size());
+    const std::string_view on =
+        terminal.keypad_transmit ? kExtendedKeysAndKeypadOn : kExtendedKeysOn;
+    WriteSafe(terminal.display_fd, on.data(), on.size());
   }
   g_shared.continued = 1;
   Wake();
@@ -223,13 +263,13 @@ bool InstallTerminalSignals(const SignalTerminal& terminal) {
 
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signal_number : kEndingSignals) {
-    sigaddset(&ending, signal_number);
+  for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
+    if (IsEndingSignal(signal_number)) sigaddset(&ending, signal_number);
   }
-  for (std::size_t i = 0; i < kHandledCount; ++i) {
-    const int signal_number = kHandledSignals[i];
+  for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
+    if (!IsHandledSignal(signal_number)) continue;
     struct sigaction previous = {};
-    sigaction(signal_number, nullptr, &previous);
+    if (sigaction(signal_number, nullptr, &previous) != 0) continue;
     // A signal ignored by whoever started the program stays ignored (nohup,
     // background jobs).
     if (previous.sa_handler == SIG_IGN) continue;
@@ -249,8 +289,10 @@ bool InstallTerminalSignals(const SignalTerminal& terminal) {
       default:
         action.sa_handler = OnEndingSignal;
     }
-    sigaction(signal_number, &action, &g_shared.previous[i]);
-    g_shared.installed[i] = true;
+    if (sigaction(signal_number, &action, &g_shared.previous[signal_number]) ==
+        0) {
+      g_shared.installed[signal_number] = true;
+    }
   }
   return true;
 }
@@ -258,10 +300,10 @@ bool InstallTerminalSignals(const SignalTerminal& terminal) {
 void RemoveTerminalSignals() {
   if (!g_active.load()) return;
   g_active = false;
-  for (std::size_t i = 0; i < kHandledCount; ++i) {
-    if (g_shared.installed[i]) {
-      sigaction(kHandledSignals[i], &g_shared.previous[i], nullptr);
-      g_shared.installed[i] = false;
+  for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
+    if (g_shared.installed[signal_number]) {
+      sigaction(signal_number, &g_shared.previous[signal_number], nullptr);
+      g_shared.installed[signal_number] = false;
     }
   }
   if (g_shared.wake_read >= 0) close(g_shared.wake_read);
@@ -292,7 +334,10 @@ void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;
 }
 
-void SignalExtendedKeysRequested() { g_shared.terminal.extended_keys = true; }
+void SignalExtendedKeysRequested(bool keypad_transmit) {
+  g_shared.terminal.keypad_transmit = keypad_transmit;
+  g_shared.terminal.extended_keys = true;
+}
 
 BrokenPipeIgnored::BrokenPipeIgnored() {
   struct sigaction ignore = {};

@@ -24,6 +24,8 @@ struct SignalTerminal {
   // The keyboard's extended mode is on while the program runs (see
   // SignalExtendedKeysRequested).
   bool extended_keys = false;
+  // The cursor keys and keypad send their application forms too.
+  bool keypad_transmit = false;
   // The Linux console, whose cursor shapes take their own sequence.
   bool linux_shapes = false;
   // The terminal's own cursor is a steady block (DECSCUSR 2), not DECSCUSR
@@ -54,8 +56,9 @@ SignalEvents TakeSignalEvents();
 // keyboard's modes while the program runs.
 void SignalCursorMoved(int row, int column);
 void SignalKeyboardModesChanged(const termios& active);
-// The keyboard's extended mode is asked for from now on.
-void SignalExtendedKeysRequested();
+// The keyboard's extended mode is asked for from now on, and with
+// `keypad_transmit` the application forms of the keys.
+void SignalExtendedKeysRequested(bool keypad_transmit = false);
 
 // While it lives, a closed pipe on standard output is reported by write
 // instead of ending the process by SIGPIPE.

@@ -41,9 +41,11 @@ bool TtyModes::SetSignalKeys(bool on) {
   return true;
 }
 
-void TtyModes::RequestExtendedKeys(int display_fd) {
+void TtyModes::RequestExtendedKeys(int display_fd, bool keypad_transmit) {
   extended_keys_ = true;
-  WriteAll(display_fd, kExtendedKeysOn);
+  keypad_transmit_ = keypad_transmit;
+  WriteAll(display_fd,
+           keypad_transmit ? kExtendedKeysAndKeypadOn : kExtendedKeysOn);
 }
 
 void TtyModes::Restore() {

@@ -15,6 +15,16 @@ namespace kalendrix {
 // can be told from the plain key, and the terminal's own form again.
 inline constexpr std::string_view kExtendedKeysOn = "\x1b[>4;1m";
 inline constexpr std::string_view kExtendedKeysOff = "\x1b[>4m";
+// The cursor keys and the keypad in their application forms (DECCKM and
+// DECKPAM), and the normal forms again: terminals such as st send forms
+// for Insert, Delete and Ctrl-End that no key shares only while they are
+// on.
+inline constexpr std::string_view kKeypadTransmitOn = "\x1b[?1h\x1b=";
+inline constexpr std::string_view kKeypadTransmitOff = "\x1b[?1l\x1b>";
+inline constexpr std::string_view kExtendedKeysAndKeypadOn =
+    "\x1b[>4;1m\x1b[?1h\x1b=";
+inline constexpr std::string_view kExtendedKeysAndKeypadOff =
+    "\x1b[>4m\x1b[?1l\x1b>";
 
 class TtyModes {
  public:
@@ -32,11 +42,13 @@ class TtyModes {
   // Ctrl-C and the other signal keys act as signals (on) or arrive as keys
   // (off). False when nothing changed: no keyboard, or already so.
   bool SetSignalKeys(bool on);
-  // Asks the display for extended keys; undone by the bytes of
-  // ExtendedKeysUndo.
-  void RequestExtendedKeys(int display_fd);
+  // Asks the display for extended keys, and with `keypad_transmit` for the
+  // application forms of the cursor keys and keypad too; undone by the
+  // bytes of ExtendedKeysUndo.
+  void RequestExtendedKeys(int display_fd, bool keypad_transmit = false);
   std::string_view ExtendedKeysUndo() const {
-    return extended_keys_ ? kExtendedKeysOff : std::string_view();
+    if (!extended_keys_) return {};
+    return keypad_transmit_ ? kExtendedKeysAndKeypadOff : kExtendedKeysOff;
   }
   bool extended_keys() const { return extended_keys_; }
   // Sets the saved modes back; the terminal is as it was found.
@@ -61,6 +73,7 @@ class TtyModes {
   termios quiet_saved_{};
   termios quiet_active_{};
   bool extended_keys_ = false;
+  bool keypad_transmit_ = false;
 };
 
 // Both descriptors are open on the same terminal device.

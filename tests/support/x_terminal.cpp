@@ -170,8 +170,8 @@ long Picture::DifferentPixels(const Picture& other, int tolerance) const {
 
 double CellGrid::Share(const Picture& picture, int row, int column, Rgb colour,
                        int tolerance) const {
-  const int left = (column - 1) * width;
-  const int top = (row - 1) * height;
+  const int left = X(column);
+  const int top = Y(row);
   int near = 0;
   for (int y = top; y < top + height; ++y) {
     for (int x = left; x < left + width; ++x) {
@@ -200,8 +200,8 @@ std::vector<bool> CellGrid::LitLines(const Picture& picture, int row,
                                      int column, Rgb background,
                                      int tolerance) const {
   std::vector<bool> lines;
-  const int left = (column - 1) * width;
-  const int top = (row - 1) * height;
+  const int left = X(column);
+  const int top = Y(row);
   for (int y = top; y < top + height; ++y) {
     int away = 0;
     for (int x = left; x < left + width; ++x) {
@@ -256,6 +256,8 @@ std::string_view TerminalName(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
       return "xterm";
+    case TerminalKind::kXtermLatin1:
+      return "xterm_latin1";
     case TerminalKind::kUrxvt:
       return "urxvt";
     case TerminalKind::kAlacritty:
@@ -266,6 +268,12 @@ std::string_view TerminalName(TerminalKind kind) {
       return "tmux";
     case TerminalKind::kScreen:
       return "screen";
+    case TerminalKind::kSt:
+      return "st";
+    case TerminalKind::kMlterm:
+      return "mlterm";
+    case TerminalKind::kXfce4:
+      return "xfce4_terminal";
   }
   return "?";
 }
@@ -280,6 +288,10 @@ std::vector<std::string> MissingPackages(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
       needs.emplace_back("xterm", "xterm");
+      break;
+    case TerminalKind::kXtermLatin1:
+      needs.emplace_back("xterm", "xterm");
+      needs.emplace_back("localedef", "locales");
       break;
     case TerminalKind::kUrxvt:
       needs.emplace_back("urxvt", "rxvt-unicode");
@@ -297,6 +309,15 @@ std::vector<std::string> MissingPackages(TerminalKind kind) {
     case TerminalKind::kScreen:
       needs.emplace_back("xterm", "xterm");
       needs.emplace_back("screen", "screen");
+      break;
+    case TerminalKind::kSt:
+      needs.emplace_back("stterm", "stterm");
+      break;
+    case TerminalKind::kMlterm:
+      needs.emplace_back("mlterm", "mlterm");
+      break;
+    case TerminalKind::kXfce4:
+      needs.emplace_back("xfce4-terminal", "xfce4-terminal");
       break;
   }
   std::vector<std::string> missing;
@@ -372,6 +393,26 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       // The exact colours, which xterm draws when told to.
       terminal = xterm + "env COLORTERM=truecolor " + shell;
       break;
+    case TerminalKind::kXtermLatin1: {
+      // xterm takes its encoding from the locale, which must exist: it is
+      // made in the test's directory.
+      const fs::path locales = dir / "locales";
+      fs::create_directories(locales);
+      if (!Shell("localedef -i en_US -f ISO-8859-1 " +
+                 Quote((locales / "en_US.ISO-8859-1").string()) +
+                 " >/dev/null 2>&1; echo $?")
+               .starts_with("0")) {
+        error_ = "localedef could not make en_US.ISO-8859-1";
+        return false;
+      }
+      std::string latin1 = xterm;
+      latin1.replace(latin1.find(" -u8 "), 5, " +u8 ");
+      terminal =
+          "env -u LC_ALL -u LC_CTYPE LOCPATH=" + Quote(locales.string()) +
+          " LANG=en_US.ISO-8859-1 " + latin1 + "env COLORTERM=truecolor " +
+          shell;
+      break;
+    }
     case TerminalKind::kUrxvt:
       // rxvt's own palette; its cursor in a colour that shows on blue, as
       // the program leaves rxvt's cursor colour alone, and on a dark
@@ -417,6 +458,45 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       terminal = xterm + "screen -S " + name_ + " -c " +
                  Quote((dir / "screenrc").string()) + " " + shell;
       break;
+    case TerminalKind::kSt:
+      // st's own palette and cursor colour; it keeps a border of 2 pixels
+      // around the cells.
+      terminal = "stterm -g " + size + "+0+0 -f " +
+                 Quote(font + ":antialias=false:hinting=false") + " -e " +
+                 shell;
+      break;
+    case TerminalKind::kMlterm:
+      // mlterm ignores the cursor colour's sequence: its cursor is made
+      // white, to show on blue and on the shell's black.
+      terminal =
+          "mlterm --geometry " + size +
+          "+0+0 --border=0 --sb=false --blink=false --type=xft --aa=false "
+          "--bg=black --fg=grey "
+          "-w 16 --crbg=white --crfg=black --deffont=" +
+          Quote(kFont) + " -e " + shell;
+      break;
+    case TerminalKind::kXfce4: {
+      // VTE says COLORTERM=truecolor itself and keeps a border of 1 pixel;
+      // the font is drawn without smoothing through fontconfig's settings
+      // under HOME, the terminal's own under XDG_CONFIG_HOME.
+      const fs::path config = dir / ".config";
+      fs::create_directories(config / "xfce4" / "terminal");
+      fs::create_directories(config / "fontconfig");
+      std::ofstream(config / "xfce4" / "terminal" / "terminalrc")
+          << "[Configuration]\nFontName=" << kFont
+          << " 12\nFontUseSystem=FALSE\nMiscCursorBlinks=FALSE\n"
+             "ScrollingBar=TERMINAL_SCROLLBAR_NONE\n"
+             "MiscMenubarDefault=FALSE\nMiscToolbarDefault=FALSE\n";
+      std::ofstream(config / "fontconfig" / "fonts.conf")
+          << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"font\">"
+             "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
+             "</edit><edit name=\"hinting\" mode=\"assign\"><bool>false"
+             "</bool></edit></match></fontconfig>\n";
+      terminal = "XDG_CONFIG_HOME=" + Quote(config.string()) +
+                 " xfce4-terminal --disable-server --geometry " + size +
+                 "+0+0 -x " + shell;
+      break;
+    }
   }
   pid_ = Spawn("exec " + environment + terminal, dir / "log");
   if (pid_ < 0) {
@@ -459,6 +539,11 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
   grid_.height = height / rows;
   extra_width_ = width - grid_.width * columns;
   extra_height_ = height - grid_.height * rows;
+  // st and VTE keep a border around the cells, as wide on every side.
+  if (kind_ == TerminalKind::kSt || kind_ == TerminalKind::kXfce4) {
+    grid_.left = extra_width_ / 2;
+    grid_.top = extra_height_ / 2;
+  }
   if (grid_.width <= 0 || grid_.height <= 0) {
     error_ = "window of " + std::to_string(width) + "x" +
              std::to_string(height) + " pixels";

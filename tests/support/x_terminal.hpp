@@ -63,6 +63,14 @@ struct CellGrid {
   int rows = 0;
   int width = 0;
   int height = 0;
+  // The pixel of the first cell's top left corner: a border some terminals
+  // draw around the cells.
+  int left = 0;
+  int top = 0;
+
+  // The pixel of a cell's top left corner (row and column from 1).
+  int X(int column) const { return left + (column - 1) * width; }
+  int Y(int row) const { return top + (row - 1) * height; }
 
   // What share of the pixels of the cell (row and column from 1) are
   // within `tolerance` of `colour`.
@@ -106,8 +114,20 @@ class XDisplay {
 };
 
 // The terminals the tests run the calculator in. tmux and GNU screen run
-// inside an xterm.
-enum class TerminalKind { kXterm, kUrxvt, kAlacritty, kKitty, kTmux, kScreen };
+// inside an xterm; xfce4-terminal stands for the VTE terminals. The Latin-1
+// xterm is xterm +u8 in an ISO-8859-1 locale, made for it with localedef.
+enum class TerminalKind {
+  kXterm,
+  kXtermLatin1,
+  kUrxvt,
+  kAlacritty,
+  kKitty,
+  kTmux,
+  kScreen,
+  kSt,
+  kMlterm,
+  kXfce4
+};
 std::string_view TerminalName(TerminalKind kind);
 // The Debian packages of the programs that the tests of `kind` need and
 // that are not installed, each named once; empty if all are there.

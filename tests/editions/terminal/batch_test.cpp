@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "app/run.hpp"
 #include "tests/support/memory_platform.hpp"
@@ -113,6 +114,78 @@ TEST_F(BatchTest, RandomBytesEndNormally) {
     EXPECT_EQ(binary.status, 0) << run;
     EXPECT_EQ(binary.output, RunInProcess(input).output) << run;
   }
+}
+
+// Standard streams that fail, or are closed, in a batch run: the status,
+// and what standard error says.
+struct StreamCase {
+  const char* name;
+  // Redirections of the binary; IN and OUT stand for its files.
+  const char* redirections;
+  // What reads its output, if anything does.
+  const char* reader;
+  int status;
+  const char* error;  // standard error, whole
+};
+
+class FailingStreams : public BatchTest,
+                       public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(FailingStreams, ReportedOnStandardErrorWithTheirStatus) {
+  const StreamCase c = GetParam();
+  const fs::path in = dir_ / "in", out = dir_ / "out", err = dir_ / "err";
+  // Far more output than a pipe holds.
+  std::string input;
+  for (int i = 0; i < 2000; ++i) input += "1,31,2000\r3,1,2000\rN";
+  std::ofstream(in, std::ios::binary) << input << kSession;
+  const auto fill = [&](std::string text) {
+    for (const auto& [name, path] :
+         {std::pair<std::string, std::string>{"IN", in.string()},
+          std::pair<std::string, std::string>{"OUT", out.string()}}) {
+      for (std::size_t at = text.find(name); at != std::string::npos;
+           at = text.find(name)) {
+        text.replace(at, name.size(), path);
+      }
+    }
+    return text;
+  };
+  // The status of the binary itself, also where a reader follows it.
+  const std::string script =
+      std::string("{ ") + KALENDRIX_BINARY + " " + fill(c.redirections) +
+      "; echo $? > " + (dir_ / "status").string() + "; } " + fill(c.reader);
+  const std::string command = "env -u NO87 sh -c " +
+                              kalendrix::shell::Quote(script) + " 2> " +
+                              err.string();
+  std::system(command.c_str());
+  EXPECT_EQ(ReadFile(dir_ / "status"), std::to_string(c.status) + "\n");
+  EXPECT_EQ(ReadFile(err), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, FailingStreams,
+    ::testing::Values(
+        StreamCase{"FullDevice", "< IN > /dev/full", "", kStreamFaultStatus,
+                   "kalendrix: cannot write standard output: No space left "
+                   "on device\n"},
+        StreamCase{"ClosedOutput", "< IN >&-", "", kStreamFaultStatus,
+                   "kalendrix: cannot write standard output: Bad file "
+                   "descriptor\n"},
+        StreamCase{"DirectoryAsInput", "< / > OUT", "", kStreamFaultStatus,
+                   "kalendrix: cannot read standard input: Is a directory\n"},
+        // A reader that leaves early wanted no more: a quiet end.
+        StreamCase{"ReaderLeavesEarly", "< IN", "| head -c 1 > OUT", 0, ""},
+        // A closed input is an empty one; a closed standard error takes
+        // nothing from the run.
+        StreamCase{"ClosedInput", "<&- > OUT", "", 0, ""},
+        StreamCase{"ClosedErrorOutput", "< IN > OUT 2>&-", "", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, ClosedInputRunsAsAnEmptyOne) {
+  const fs::path out = dir_ / "out";
+  const std::string command =
+      std::string("env -u NO87 ") + KALENDRIX_BINARY + " <&- > " + out.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(out), RunInProcess("").output);
 }
 
 }  // namespace

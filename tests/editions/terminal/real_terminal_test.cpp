@@ -1,11 +1,16 @@
 // The built calculator in real terminal emulators under X: xterm, urxvt,
-// alacritty and kitty, and tmux and GNU screen inside an xterm, each in a
+// alacritty, kitty, st, mlterm and xfce4-terminal (VTE), and tmux and GNU
+// screen inside an xterm, each in a
 // window on an Xvfb display of its own. Keys are typed with xdotool and the
 // window is read back from screenshots, cell by cell: the colours, where
 // text is drawn, and the cursor's shape.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -42,13 +47,17 @@ constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
 Rgb DialogueBlue(TerminalKind kind) {
   switch (kind) {
     case TerminalKind::kXterm:
+    case TerminalKind::kXtermLatin1:
     case TerminalKind::kAlacritty:
     case TerminalKind::kKitty:
+    case TerminalKind::kXfce4:
       return {0x00, 0x00, 0xAA};
     case TerminalKind::kUrxvt:
       return {0x00, 0x00, 0xCD};
     case TerminalKind::kTmux:
     case TerminalKind::kScreen:
+    case TerminalKind::kSt:
+    case TerminalKind::kMlterm:
       return {0x00, 0x00, 0xEE};
   }
   return {};
@@ -122,11 +131,12 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
 
   // Opens the window and waits for the shell's word; that screen is kept as
   // the one the program must leave the shell as it found.
-  void Open(int columns, int rows) {
+  void Open(int columns, int rows,
+            const std::string& command = KALENDRIX_BINARY) {
     display_ = std::make_unique<XDisplay>();
     ASSERT_EQ(display_->error(), "");
     term_ = std::make_unique<XTerminal>(*display_, GetParam(), columns, rows,
-                                        KALENDRIX_BINARY);
+                                        command);
     ASSERT_EQ(term_->error(), "") << term_->Log();
     term_->Focus();
     const auto shot = term_->WaitForShot(
@@ -146,7 +156,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
 
   // The colour of the bottom right cell, which nothing here writes.
   Rgb Background(const Picture& picture) const {
-    return picture.At((grid().columns - 1) * grid().width,
+    return picture.At(grid().X(grid().columns),
                       (grid().rows - 1) * grid().height);
   }
 
@@ -175,6 +185,16 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
   bool RowShows(const Picture& picture, int row,
                 const std::string& text) const {
     return Ink(picture, row) == InkPattern(text, grid().columns);
+  }
+  // The row shows `text` with the cursor right behind it, whose cell any
+  // ink may fill.
+  bool RowShowsBeforeCursor(const Picture& picture, int row,
+                            const std::string& text) const {
+    const std::string ink = Ink(picture, row);
+    const int width = static_cast<int>(text.size());
+    return ink.substr(0, text.size()) == InkPattern(text, width) &&
+           ink.substr(text.size() + 1) ==
+               InkPattern("", grid().columns - width - 1);
   }
   Shape CursorAt(const Picture& picture, int row, int column) const {
     return CursorShape(
@@ -290,6 +310,23 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   ASSERT_TRUE(WaitForFirstPrompt())
       << OffColourCells(term_->last_shot()) << Saved("prompt");
 
+  // Control characters typed show as glyphs (in Latin-1 as ASCII
+  // stand-ins), and nothing of them acts on the terminal: the rows below
+  // stay where they are. GNU screen keeps Ctrl-A for itself.
+  const bool screen = GetParam() == TerminalKind::kScreen;
+  term_->Key(screen ? "ctrl+v ctrl+q" : "ctrl+a ctrl+v ctrl+q");
+  EXPECT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(
+        picture, 12,
+        From(15, screen ? "Starting Date :  ? xx" : "Starting Date :  ? xxx"));
+  })) << Saved("controls");
+  // Esc clears the line; what is typed next waits until it has, or it
+  // would follow the Esc as an Alt key.
+  term_->Key("Escape");
+  EXPECT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(picture, 12, From(15, "Starting Date :  ? "));
+  })) << Saved("cleared");
+
   // Overwrite mode shows an underline, insert mode a block.
   term_->Type("1,3");
   EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline))
@@ -357,6 +394,52 @@ TEST_P(RealTerminal, BreakReportThenOneKey) {
   ExpectShellAsBefore();
 }
 
+// Delete and Ctrl-End edit the line in every terminal: st sends them in
+// forms of their own unless its keypad-transmit mode is on.
+TEST_P(RealTerminal, DeleteAndCtrlEndEditTheLine) {
+  ASSERT_NO_FATAL_FAILURE(Open(80, 25));
+  term_->Key("Return");
+  ASSERT_TRUE(WaitForFirstPrompt())
+      << OffColourCells(term_->last_shot()) << Saved("prompt");
+  term_->Type("x1,31,2000yy");
+  term_->Key("Home Delete End Left Left ctrl+End");
+  ASSERT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(picture, 12,
+                                From(15, "Starting Date :  ? 1,31,2000"));
+  })) << Saved("edited");
+  term_->Key("Return");
+  ASSERT_TRUE(term_->WaitForShot([&](const Picture& picture) {
+    return RowShowsBeforeCursor(picture, 14, From(15, "Ending Date :    ? "));
+  })) << Saved("taken");
+  term_->Key("ctrl+c");
+  ASSERT_EQ(PressUntilEnd("q"), 0);
+  ExpectShellAsBefore();
+}
+
+// A signal at a date prompt: the terminal is given back, and what the shell
+// writes next shows (mlterm drops the text that follows an OSC).
+TEST_P(RealTerminal, ASignalGivesTheTerminalBack) {
+  const std::string pid_file = ::testing::TempDir() + "kalendrix-real-pid-" +
+                               std::to_string(getpid()) + "-" +
+                               std::string(harness::TerminalName(GetParam()));
+  std::remove(pid_file.c_str());
+  ASSERT_NO_FATAL_FAILURE(Open(
+      80, 25, "sh -c 'echo $$ > " + pid_file + "; exec " KALENDRIX_BINARY "'"));
+  term_->Key("Return");
+  ASSERT_TRUE(WaitForFirstPrompt())
+      << OffColourCells(term_->last_shot()) << Saved("prompt");
+  term_->Type("1,3");
+  EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline)) << Saved("typed");
+  std::ifstream file(pid_file);
+  int pid = 0;
+  file >> pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_EQ(term_->notes().WaitForEnd(harness::kXDeadline), 128 + SIGTERM);
+  std::remove(pid_file.c_str());
+  ExpectShellAsBefore();
+}
+
 TEST_P(RealTerminal, SmallWindowWaitsThenGrowsIntoTheDialogue) {
   ASSERT_NO_FATAL_FAILURE(Open(80, 20));
   term_->Key("Return");
@@ -405,9 +488,11 @@ TEST_P(RealTerminal, SmallWindowWaitsThenGrowsIntoTheDialogue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RealTerminal,
-    ::testing::Values(TerminalKind::kXterm, TerminalKind::kUrxvt,
-                      TerminalKind::kAlacritty, TerminalKind::kKitty,
-                      TerminalKind::kTmux, TerminalKind::kScreen),
+    ::testing::Values(TerminalKind::kXterm, TerminalKind::kXtermLatin1,
+                      TerminalKind::kUrxvt, TerminalKind::kAlacritty,
+                      TerminalKind::kKitty, TerminalKind::kTmux,
+                      TerminalKind::kScreen, TerminalKind::kSt,
+                      TerminalKind::kMlterm, TerminalKind::kXfce4),
     [](const auto& info) {
       return std::string(harness::TerminalName(info.param));
     });

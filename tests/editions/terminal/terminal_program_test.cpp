@@ -44,6 +44,28 @@ std::string Answer(Pty& pty, std::string_view keys,
   return pty.Take();
 }
 
+// In a Latin-1 terminal the glyphs go out as its bytes or as ASCII
+// stand-ins, never as a byte that such a terminal takes as a control, and
+// Latin-1 letters typed are taken.
+TEST(TerminalProgramTest, LatinOneLocaleGetsLatinOneBytes) {
+  for (const char* locale :
+       {"LANG=en_US.ISO-8859-1", "LC_CTYPE=de_DE.ISO-8859-15"}) {
+    SCOPED_TRACE(locale);
+    Pty pty(80, 25);
+    ASSERT_TRUE(pty.Start(KALENDRIX_BINARY, {"TERM=xterm", locale},
+                          {"COLORTERM", "NO87", "LC_ALL"}));
+    std::string sent = Answer(pty, "", {"Starting Date"});
+    // Ctrl-A (the smiley), e acute and u umlaut typed as Latin-1 bytes, and
+    // the same e acute in UTF-8, which is not one.
+    sent += Answer(pty, "\x01\xe9\xfc\xc3\xa9", {"o\xe9\xfc"});
+    EXPECT_TRUE(Contains(sent, "o\xe9\xfc")) << sent;
+    sent += Answer(pty, "\x1b", {});
+    for (const unsigned char c : sent) {
+      EXPECT_FALSE(c >= 0x80 && c < 0xA0) << "a C1 byte: " << int{c};
+    }
+  }
+}
+
 TEST(TerminalProgramTest, TheDialogueSendsFewBytes) {
   Pty pty(80, 25);
   ASSERT_TRUE(pty.Start(KALENDRIX_BINARY, {"TERM=xterm-256color"},
@@ -160,14 +182,12 @@ TEST(TerminalProgramTest, InTmuxTheScreenCursorAndSettingsAreRight) {
   })) << Cursor(pane);
   EXPECT_EQ(CheckWhiteOnBlue(pane.Coloured()).faults, "");
 
-  // A smaller window shows the screen cut to its size; the old size again
-  // shows all of it.
+  // A window too small for the dialogue shows the waiting line; the old
+  // size again shows all of the dialogue.
   pane.Resize(60, 20);
-  std::string cut = result[11].substr(0, 60);
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
   EXPECT_TRUE(pane.WaitForRows([&](const std::vector<std::string>& now) {
-    return now[11] == cut && now[2] == result[2] &&
-           now[19].empty() == result[19].empty();
+    return now[0] == "Kalendrix needs 73x24, this is 60x20. Enlarge." &&
+           now[11].empty();
   })) << pane.Screen();
   EXPECT_TRUE(pane.WaitForOutput("\x1b[2J")) << "cleared and drawn again";
   pane.Resize(80, 25);

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/platform.hpp"
 #include "tests/support/shell_helpers.hpp"
 #include "tests/support/terminal_harness.hpp"
 
@@ -209,6 +212,52 @@ TEST_F(TerminalSession, SmallTerminalWaitsUntilItHasGrown) {
   EXPECT_TRUE(pane.SettingsGivenBack());
 }
 
+TEST_F(TerminalSession, TinyTerminalWrapsTheWaitLine) {
+  Pane pane(10, 4);
+  ASSERT_TRUE(pane.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows.size() >= 4 && rows[0] == "Needs" && rows[1] == "73x24, is" &&
+           rows[2] == "10x4; q" && rows[3] == "leaves";
+  })) << pane.Screen();
+  pane.Keys("q");
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+}
+
+// A window that shrinks below the dialogue's size shows the waiting line,
+// keys typed meanwhile are taken, and the dialogue as it stands comes back
+// once the window has grown.
+TEST_F(TerminalSession, ShrinkingDuringARunShowsTheWaitLineUntilItGrows) {
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+  pane.Type("1,31");
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31")));
+  pane.Resize(60, 20);
+  ASSERT_TRUE(
+      pane.WaitForRow(1, "Kalendrix needs 73x24, this is 60x20. Enlarge."))
+      << pane.Screen();
+  EXPECT_EQ(pane.Row(2), "");
+  pane.Type(",2000");
+  pane.Resize(10, 5);
+  ASSERT_TRUE(pane.WaitForRows([](const std::vector<std::string>& rows) {
+    return rows.size() >= 3 && rows[0] == "Needs" && rows[1] == "73x24, is" &&
+           rows[2] == "10x5";
+  })) << pane.Screen();
+  pane.Resize(80, 25);
+  EXPECT_TRUE(pane.WaitForRow(3, From(15, "      ***   KALENDRIX   ***")))
+      << pane.Screen();
+  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+      << pane.Screen();
+  EXPECT_EQ(pane.Row(1), "");
+  pane.Keys("Enter");
+  pane.Type("3,1,2000");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days"));
+  EXPECT_TRUE(CheckWhiteOnBlue(pane.Coloured(true)).faults.empty());
+  pane.Keys("E");
+  ASSERT_EQ(pane.WaitForEnd(), 0);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+}
+
 TEST_F(TerminalSession, LeavingASmallTerminalEndsWithStatusOne) {
   for (const char* key : {"q", "Escape", "C-c"}) {
     SCOPED_TRACE(key);
@@ -369,6 +418,132 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(sigabbrev_np(info.param.signal)) +
              (info.param.at_reply ? "AtReply" : "WhileTyping");
     });
+
+// The last colour change the program sent is the reset to the terminal's
+// own colours.
+bool ColoursResetLast(const std::string& output) {
+  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  std::string last;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), kSgr);
+       it != std::sregex_iterator(); ++it) {
+    last = it->str();
+  }
+  return last == "\x1b[0m";
+}
+
+// Every signal whose default action ends the process, at a date prompt.
+class EveryEndingSignal : public TerminalSession,
+                          public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryEndingSignal, GivesTheTerminalBackAndEndsByIt) {
+  const int signal = GetParam();
+  Pane pane(80, 25);
+  ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+  pane.Type("1,31,20");
+  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,20")));
+  ASSERT_EQ(kill(pane.ProgramPid(), signal), 0);
+  ASSERT_EQ(pane.WaitForEnd(), 128 + signal);
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_TRUE(pane.CursorShown());
+  EXPECT_TRUE(ColoursResetLast(pane.Output()));
+  ExpectCursorColourGivenBack(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtADatePrompt, EveryEndingSignal,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                           SIGTRAP, SIGPOLL, SIGSTKFLT, SIGPWR,
+                                           SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+                                           SIGILL, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                           if (info.param == SIGRTMIN)
+                             return std::string("RTMIN");
+                           if (info.param == SIGRTMAX)
+                             return std::string("RTMAX");
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// In st the keys' application forms are on for the run and off again at
+// every end, the signals' included; Insert works.
+TEST_F(TerminalSession, StKeypadTransmitIsUndoneAtEveryEnd) {
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "by a signal" : "by the dialogue");
+    Pane pane(80, 25, std::string("TERM=st-256color ") + KALENDRIX_BINARY);
+    ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+    pane.Type("1,3,2000");
+    pane.Keys("Left Left Left Left Left IC");
+    pane.Type("1");
+    ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+        << pane.Screen();
+    if (by_signal) {
+      ASSERT_EQ(kill(pane.ProgramPid(), SIGTERM), 0);
+      ASSERT_EQ(pane.WaitForEnd(), 128 + SIGTERM);
+    } else {
+      pane.Keys("C-c");
+      ASSERT_TRUE(pane.WaitForText("Hit any key to return to system"));
+      ASSERT_EQ(pane.PressUntilEnd("q"), 0);
+    }
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    ASSERT_TRUE(pane.WaitForOutput("\x1b[?1l\x1b>"));
+    const std::string output = pane.Output();
+    EXPECT_GT(output.rfind("\x1b[?1l\x1b>"), output.rfind("\x1b[?1h\x1b="));
+    EXPECT_NE(output.find("\x1b[?1h\x1b="), std::string::npos);
+  }
+}
+
+// A closed standard descriptor at a terminal: a closed input is an empty
+// one, a closed error output changes nothing, and a closed output is a
+// failed one.
+TEST_F(TerminalSession, ClosedStandardDescriptors) {
+  {
+    SCOPED_TRACE("input");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " <&-");
+    ASSERT_EQ(pane.WaitForEnd(), 0);
+    EXPECT_TRUE(pane.WaitForText("Input past end of file")) << pane.Screen();
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+  {
+    SCOPED_TRACE("error output");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " 2>&-");
+    ASSERT_TRUE(pane.WaitForText("Starting Date :  ?"));
+    pane.Type("1,31,2000");
+    pane.Keys("Enter");
+    pane.Type("3,1,2000");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitForText("Total Time = 30 Days")) << pane.Screen();
+    pane.Keys("E");
+    ASSERT_EQ(pane.WaitForEnd(), 0);
+    EXPECT_TRUE(pane.SettingsGivenBack());
+  }
+  {
+    SCOPED_TRACE("output");
+    Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " >&-");
+    ASSERT_EQ(pane.WaitForEnd(), kalendrix::kStreamFaultStatus);
+    EXPECT_TRUE(pane.WaitForText(
+        "kalendrix: cannot write standard output: Bad file descriptor"))
+        << pane.Screen();
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_TRUE(pane.CursorShown());
+  }
+}
+
+// A terminal that declares it has no cursor addressing is refused before
+// anything on it changes; a batch run there is not.
+TEST_F(TerminalSession, DumbTerminalIsRefused) {
+  Pane pane(80, 25, std::string("TERM=dumb ") + KALENDRIX_BINARY);
+  ASSERT_EQ(pane.WaitForEnd(), 1);
+  EXPECT_TRUE(pane.WaitForText("kalendrix: a dumb terminal (TERM=dumb)"))
+      << pane.Screen();
+  EXPECT_TRUE(pane.SettingsGivenBack());
+  EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b")) << "nothing sent";
+
+  Pane batch(80, 25,
+             "printf '1,31,2000\\r3,1,2000\\rE' | TERM=dumb " KALENDRIX_BINARY
+             " | cat");
+  ASSERT_EQ(batch.WaitForEnd(), 0);
+  EXPECT_TRUE(batch.WaitForText("Total Time = 30 Days")) << batch.Screen();
+}
 
 TEST_F(TerminalSession, ClosedOutputPipeGivesTheTerminalBack) {
   Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " | true");

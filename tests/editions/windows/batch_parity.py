@@ -168,6 +168,15 @@ def main():
         linux = run([args.linux] + arguments, data, env, from_pipe, args.work)
         windows = run(["wine", args.exe] + arguments, data, env, from_pipe,
                       args.work)
+        # Under load, Wine now and then fails to start a program at all: it
+        # ends with status 1 and writes nothing, which kalendrix.exe never
+        # does for these inputs. Such a run is tried once more; a second
+        # failure counts.
+        if windows != linux and windows == (1, b""):
+            print(f"note: {name}: Wine gave status 1 and no output; "
+                  "run again")
+            windows = run(["wine", args.exe] + arguments, data, env,
+                          from_pipe, args.work)
         return job, linux, windows
 
     # Output that nobody reads any more ends the run as the end of input

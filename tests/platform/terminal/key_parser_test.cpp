@@ -126,6 +126,45 @@ TEST(KeyParserTest, ReadsOneKeyFromTheStartOfTheBytes) {
   }
 }
 
+// In an 8-bit set every byte from 0xA0 is a character of its own, where in
+// UTF-8 it would begin or continue one; the 8-bit CSI is still a CSI.
+TEST(KeyParserTest, InAnEightBitSetEachHighByteIsACharacter) {
+  struct LatinCase {
+    TerminalCharset charset;
+    Case c;
+  };
+  const LatinCase cases[] = {
+      {TerminalCharset::kLatin1,
+       {"\xe9\xe9", kMore, Status::kKey, 1, Char(0xE9)}},
+      {TerminalCharset::kLatin1,
+       {"\xc3\xa9", kMore, Status::kKey, 1, Char(0xC3)}},
+      {TerminalCharset::kLatin1, {"\xa0", kMore, Status::kKey, 1, Char(0xA0)}},
+      {TerminalCharset::kLatin9,
+       {"\xa4", kMore, Status::kKey, 1, Char(0x20AC)}},
+      {TerminalCharset::kLatin9, {"\xe9", kMore, Status::kKey, 1, Char(0xE9)}},
+      // The other C1 controls are no keys.
+      {TerminalCharset::kLatin1, {"\x85x", kMore, Status::kDropped, 1, {}}},
+      {TerminalCharset::kLatin1,
+       {"\x9b"
+        "A",
+        kMore, Status::kKey, 2, Named(Key::kUp)}},
+      // ASCII reads UTF-8, which a UTF-8 terminal in the C locale sends.
+      {TerminalCharset::kAscii,
+       {"\xc3\xa9", kMore, Status::kKey, 2, Char(0xE9)}},
+  };
+  for (const LatinCase& l : cases) {
+    const Case& c = l.c;
+    SCOPED_TRACE(Hex(c.bytes) + " in set " +
+                 std::to_string(static_cast<int>(l.charset)));
+    const ParsedKey parsed = ParseKey(c.bytes, 0x7F, c.at_end, l.charset);
+    EXPECT_EQ(parsed.status, c.status);
+    EXPECT_EQ(parsed.length, c.length);
+    if (c.status == Status::kKey) {
+      EXPECT_EQ(parsed.event, c.event);
+    }
+  }
+}
+
 // Every start of a key that is not the whole key asks for more bytes, so a
 // key split across reads is never taken for a shorter one.
 TEST(KeyParserTest, EveryPrefixOfASequenceNeedsMore) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/tty_modes.hpp"
 #include "tests/support/terminal_harness.hpp"
@@ -15,34 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr TerminalRoom kRoom{.columns = 73, .rows = 24};
-
-TEST(RoomLine, TheLongestWordingThatFitsBeforeTheLastColumn) {
-  struct Case {
-    int columns;
-    int rows;
-    bool keyboard;
-    const char* line;
-  };
-  const Case cases[] = {
-      {80, 23, true,
-       "Kalendrix needs at least 73x24; this terminal is 80x23. Enlarge it "
-       "or press q."},
-      {78, 30, true, "Kalendrix needs 73x24, this is 78x30. Enlarge, or q."},
-      {200, 23, true,
-       "Kalendrix needs a terminal of at least 73x24; this one is 200x23. "
-       "Enlarge it, or press q to leave."},
-      {60, 20, true, "Kalendrix needs 73x24, this is 60x20. Enlarge, or q."},
-      {60, 20, false,
-       "Kalendrix needs 73x24, this is 60x20. Enlarge, or Ctrl-C."},
-      {40, 10, true, "Needs 73x24, is 40x10; q leaves"},
-      {20, 5, true, "Needs 73x24, is 20x"},
-      {1, 1, true, "N"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(RoomLine(kRoom, c.columns, c.rows, c.keyboard), c.line)
-        << c.columns << "x" << c.rows;
-  }
-}
 
 // WaitForRoom on the slave end of a pty in raw mode; the test is the
 // terminal.

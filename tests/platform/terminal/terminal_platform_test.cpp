@@ -163,8 +163,13 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
     std::vector<std::string> environment;
     bool extended_keys;
     bool cursor_colour;
+    // The application forms of the cursor keys and keypad (st).
+    bool keypad_transmit = false;
   };
   const Case cases[] = {
+      {{"TERM=st-256color"}, true, false, true},
+      {{"TERM=mlterm"}, true, false},
+      {{"TERM=xterm", "MLTERM=3.9.3"}, true, false},
       {{"TERM=xterm-256color"}, true, true},
       {{"TERM=rxvt-unicode-256color"}, true, false},
       {{"TERM=xterm-256color", "VTE_VERSION=7006"}, true, true},
@@ -187,6 +192,11 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
     EXPECT_EQ(Contains(sent, "\x1b]12;rgb:ff/ff/ff\x1b\\"), c.cursor_colour)
         << sent;
     EXPECT_EQ(Contains(sent, "\x1b]112\x1b\\"), c.cursor_colour) << sent;
+    EXPECT_EQ(Contains(sent, "\x1b[>4;1m\x1b[?1h\x1b="), c.keypad_transmit)
+        << sent;
+    EXPECT_EQ(sent.ends_with("\x1b[?1l\x1b>"), c.keypad_transmit) << sent;
+    // mlterm drops the printed text that follows an OSC.
+    EXPECT_FALSE(sent.ends_with("\x1b\\")) << "an OSC last: " << sent;
     EXPECT_TRUE(SameModes(Modes(), before_));
   }
 }
@@ -202,6 +212,8 @@ TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
       {{"TERM=xterm-256color"}, "\x1b[0 q"},
       {{"TERM=xterm", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=rxvt-unicode-256color"}, "\x1b[2 q"},
+      {{"TERM=st-256color"}, "\x1b[2 q"},
+      {{"TERM=mlterm", "MLTERM=3.9.0"}, "\x1b[2 q"},
       {{"TERM=screen", "STY=1.name", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0",
         "XTERM_VERSION=XTerm(379)"},
@@ -375,7 +387,7 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   EXPECT_TRUE(SameModes(Modes(), before_));
   const std::string shown = Sent();
   EXPECT_TRUE(Contains(
-      shown, "\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b]112\x1b\\\x1b[>4m"))
+      shown, "\x1b]112\x1b\\\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b[>4m"))
       << shown;
   close(ready[0]);
   close(ready[1]);
