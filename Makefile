@@ -5,6 +5,7 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_DEB ?= $(BUILD)-deb
 BUILD_WIN ?= build-windows
 BUILD_WEB ?= build-web
+BUILD_DIST ?= build-dist
 # The number that `make web-serve` listens on, at 127.0.0.1.
 WEB_PORT ?= 8000
 # How long each fuzz target runs within `make test`, in seconds.
@@ -14,8 +15,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON turns the project's warnings into errors, as CI builds it.
 WERROR ?= OFF
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
+# The release tests need the git work tree that make dist exports from; an
+# unpacked source tarball has none.
+DIST_TESTS = $(if $(wildcard .git),test-dist test-dist-reproducible,test-dist-skipped)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb format clean
+.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb dist test-dist test-dist-reproducible test-dist-skipped format clean
 
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
@@ -24,7 +28,7 @@ all:
 run: all
 	./$(BUILD)/kalendrix
 
-test: test-plain test-sanitize test-fuzz test-windows test-web
+test: test-plain test-sanitize test-fuzz test-windows test-web $(DIST_TESTS)
 
 test-plain: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS)
@@ -119,8 +123,28 @@ deb:
 	rm -f $(BUILD_DEB)/kalendrix_*.deb
 	cd $(BUILD_DEB) && cpack -G DEB
 
+test-dist-skipped:
+	@echo "skipped: test-dist and test-dist-reproducible (make dist needs a git work tree)"
+
+# Every release file of the commit at HEAD, in $(BUILD_DIST) with
+# SHA256SUMS: the static Linux programs for x86-64 and aarch64, the Debian
+# packages for amd64 and arm64, the Windows zip, the web zip and the source.
+# The builds run side by side in $(BUILD_DIST)-work.
+dist:
+	WERROR=$(WERROR) bash packaging/dist.sh . $(BUILD_DIST) $(BUILD_DIST)-work $(JOBS)
+
+# What each release file holds; the static programs alone in an empty root
+# (as root), and under qemu, against the native build's batch bytes.
+test-dist: dist all
+	python3 packaging/check_dist.py --dist $(BUILD_DIST) --native $(BUILD)/kalendrix \
+	  --source . --work $(CURDIR)/$(BUILD_DIST)-work
+
+# A second release from a fresh clone elsewhere must have the same sums.
+test-dist-reproducible: dist
+	WERROR=$(WERROR) bash packaging/check-reproducible.sh . $(BUILD_DIST) $(JOBS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WIN) $(BUILD_WIN)-test $(BUILD_WEB)
+	rm -rf $(BUILD) $(BUILD)-test $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD)-bench $(BUILD_DEB) $(BUILD_WIN) $(BUILD_WIN)-test $(BUILD_WEB) $(BUILD_DIST) $(BUILD_DIST)-work

@@ -28,9 +28,13 @@ windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool p
 # The browser edition and its tests: emscripten (with Debian's nodejs),
 # headless Chromium, the font and its woff2 converter.
 web_test_packages="emscripten chromium fonts-pc woff2"
+# The release files (make dist) and their tests: git for the source, the
+# aarch64 cross compiler and qemu to run its program, lintian for the
+# packages, Python for the zips (with the Windows and web groups' tools).
+dist_test_packages="git g++-aarch64-linux-gnu qemu-user-static lintian python3"
 case "$goal" in
   run) packages="$build_packages" ;;
-  test) packages="$build_packages $unit_test_packages $terminal_test_packages $windows_test_packages $web_test_packages" ;;
+  test) packages="$build_packages $unit_test_packages $terminal_test_packages $windows_test_packages $web_test_packages $dist_test_packages" ;;
   *) echo "usage: sh setup.sh run|test [make arguments]" >&2; exit 2 ;;
 esac
 

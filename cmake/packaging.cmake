@@ -41,10 +41,22 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KALENDRIX_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The library dependencies (libc, libstdc++, libgcc) as dpkg-shlibdeps finds
-# them in the built program.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# them in the built program, and this machine's architecture. A cross build
+# names both (packaging/dist.sh does), as dpkg-shlibdeps knows only the
+# libraries of this machine's architecture.
+set(KALENDRIX_DEB_ARCHITECTURE "" CACHE STRING
+    "Architecture field of the Debian package (empty: this machine's)")
+set(KALENDRIX_DEB_DEPENDS "" CACHE STRING
+    "Depends field of the Debian package (empty: dpkg-shlibdeps finds it)")
+if(KALENDRIX_DEB_DEPENDS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${KALENDRIX_DEB_DEPENDS})
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 find_program(KALENDRIX_DPKG dpkg)
-if(KALENDRIX_DPKG)
+if(KALENDRIX_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KALENDRIX_DEB_ARCHITECTURE})
+elseif(KALENDRIX_DPKG)
   execute_process(COMMAND ${KALENDRIX_DPKG} --print-architecture
                   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
                   OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -138,14 +138,17 @@ class LayeringTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(root_ / "app" / "run.hpp"))
         << root_ << " is not the source tree";
-    // Build trees (where a CMakeCache.txt is) and hidden folders hold no
-    // sources of the program.
+    // Build trees (where a CMakeCache.txt is, and the build* folders at the
+    // top, which git ignores: make dist's holds an exported copy of the
+    // sources) and hidden folders hold no sources of the program.
     auto it = fs::recursive_directory_iterator(root_);
     for (; it != fs::recursive_directory_iterator(); ++it) {
       const fs::path& path = it->path();
       if (it->is_directory()) {
         const std::string relative = Relative(path, root_) + "/";
-        if (path.filename().string().starts_with('.') ||
+        const bool top_build = path.parent_path() == root_ &&
+                               path.filename().string().starts_with("build");
+        if (path.filename().string().starts_with('.') || top_build ||
             fs::exists(path / "CMakeCache.txt") || IsTestCode(relative)) {
           it.disable_recursion_pending();
         }
