@@ -382,6 +382,10 @@ def main():
             n in wanted or n.startswith(f"{folder}/site/") for n in names),
               f"{label} holds {sorted(names)}")
         binaries[label] = contents.get(f"{folder}/site/kalendrix.wasm", b"")
+        for page in ("site/index.html", "kalendrix.html"):
+            check(f"Kalendrix {version}.".encode() in
+                  contents.get(f"{folder}/{page}", b""),
+                  f"{label}: {page} does not name version {version}")
 
         # The source.
         label = f"{name}.tar.gz"
