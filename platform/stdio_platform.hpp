@@ -6,6 +6,7 @@
 // closed output and the end of the run that it means are kept here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,8 +19,22 @@
 namespace kalendrix {
 
 class StdioPlatform : public DisplayPlatform {
+ public:
+  bool StdinIsConsole() const final { return stdin_is_console_; }
+  bool StdoutIsConsole() const final { return stdout_is_console_; }
+  std::vector<std::string> Environment() const final { return environment_; }
+  bool BreakChecking() const final { return break_checking_; }
+
  protected:
   StdioPlatform();
+
+  // What the back-end finds at start: whether each stream is the console,
+  // the process's environment, and whether break checking is on (which a
+  // signal thread may read).
+  bool stdin_is_console_ = false;
+  bool stdout_is_console_ = false;
+  std::vector<std::string> environment_;
+  std::atomic<bool> break_checking_{false};
 
   // --- The back-end's side.
   // The next block of standard input, in the back-end's storage; empty at

@@ -23,13 +23,13 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                                    char** environment, TerminalRoom needed)
-    : environment_(EnvironmentOf(environment)),
-      mirror_(memory_),
+    : mirror_(memory_),
       keys_([this] { Update(); }),
       stdio_(input_fd, output_fd, [this] { Update(); }),
       needed_(needed) {
-  stdin_is_tty_ = isatty(input_fd) == 1;
-  stdout_is_tty_ = isatty(output_fd) == 1;
+  environment_ = EnvironmentOf(environment);
+  stdin_is_console_ = isatty(input_fd) == 1;
+  stdout_is_console_ = isatty(output_fd) == 1;
   ChooseDisplay(input_fd, output_fd);
   // A terminal that says it has no cursor addressing, colours or modes
   // cannot show the dialogue: the run does not begin, and nothing on the
@@ -39,7 +39,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     left_ = true;
     return;
   }
-  if (stdin_is_tty_ && tty_.TakeKeyboard(input_fd)) {
+  if (stdin_is_console_ && tty_.TakeKeyboard(input_fd)) {
     break_checking_ = tty_.found_signal_keys();
     keys_.Open(input_fd, tty_.erase_byte(), Charset());
   }
@@ -74,7 +74,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   }
   // Only the dialogue drawn on standard output needs the room: with it
   // redirected the run takes any size.
-  if (display_fd_ >= 0 && stdout_is_tty_ &&
+  if (display_fd_ >= 0 && stdout_is_console_ &&
       WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
                   SignalWakeFd(), needed) == RoomWaitEnd::kLeft) {
     left_ = true;
@@ -98,11 +98,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
 TerminalPlatform::~TerminalPlatform() { Restore(); }
 
 void TerminalPlatform::ChooseDisplay(int input_fd, int output_fd) {
-  if (stdout_is_tty_) {
+  if (stdout_is_console_) {
     display_fd_ = output_fd;
     return;
   }
-  if (!stdin_is_tty_) return;
+  if (!stdin_is_console_) return;
   const int flags = fcntl(input_fd, F_GETFL);
   if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
     display_fd_ = input_fd;
@@ -214,18 +214,18 @@ void TerminalPlatform::SetBreakChecking(bool on) {
 void TerminalPlatform::Draw(bool final, bool may_end) {
   if (restored_) return;
   HandleEvents();
-  if (!mirror_.active() || !stdout_is_tty_ || (cramped_ && !final)) {
+  if (!mirror_.active() || !stdout_is_console_ || (cramped_ && !final)) {
     FlushStdout(may_end);
   }
   if (!mirror_.active() || (cramped_ && !final)) return;
   // Text written to standard output lands wherever the terminal's cursor
   // is; it goes first, and the screen is then drawn over it.
   const std::string_view before =
-      stdout_is_tty_ ? StdoutGathered() : std::string_view();
+      stdout_is_console_ ? StdoutGathered() : std::string_view();
   const bool written =
       mirror_.Draw(before, final, final ? tty_.ExtendedKeysUndo() : "");
   if (!before.empty()) ClearStdoutGathered();
-  if (!written && stdout_is_tty_) StdoutBroken();
+  if (!written && stdout_is_console_) StdoutBroken();
 }
 
 void TerminalPlatform::HandleEvents() {
@@ -239,7 +239,7 @@ void TerminalPlatform::HandleEvents() {
   // meanwhile.
   int columns = 0;
   int rows = 0;
-  cramped_ = mirror_.active() && stdout_is_tty_ &&
+  cramped_ = mirror_.active() && stdout_is_console_ &&
              TerminalSize(display_fd_, columns, rows) &&
              (columns < needed_.columns || rows < needed_.rows);
   if (cramped_) {
@@ -269,7 +269,7 @@ void TerminalPlatform::Restore() {
 
 std::span<const std::uint8_t> TerminalPlatform::ReadStdinBlock() {
   const std::span<const std::uint8_t> block = stdio_.ReadInputBlock();
-  if (block.empty() && stdio_.input_error() != 0 && !stdin_is_tty_) {
+  if (block.empty() && stdio_.input_error() != 0 && !stdin_is_console_) {
     StdinFailed(stdio_.input_error());
   }
   return block;
@@ -278,10 +278,10 @@ std::span<const std::uint8_t> TerminalPlatform::ReadStdinBlock() {
 bool TerminalPlatform::DeliverStdout(std::string_view bytes) {
   const bool written = stdio_.WriteOutput(bytes);
   // The text landed wherever the terminal's cursor was.
-  if (stdout_is_tty_) mirror_.ForgetScreen();
+  if (stdout_is_console_) mirror_.ForgetScreen();
   // A reader that has left loses nothing anyone wanted, and a terminal that
   // has gone away has nobody to tell.
-  if (!written && !stdout_is_tty_ && stdio_.output_error() != EPIPE) {
+  if (!written && !stdout_is_console_ && stdio_.output_error() != EPIPE) {
     StdoutFailed(stdio_.output_error());
   }
   return written;

@@ -58,10 +58,6 @@ class TerminalPlatform : public StdioPlatform {
   Keystroke ReadKey() override { return keys_.ReadKey(); }
   void WaitForKey() override { keys_.WaitForKey(); }
   void DiscardTypeAhead() override { keys_.DiscardTypeAhead(); }
-  bool StdinIsConsole() const override { return stdin_is_tty_; }
-  bool StdoutIsConsole() const override { return stdout_is_tty_; }
-  std::vector<std::string> Environment() const override { return environment_; }
-  bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override;
   void Pause() override { keys_.Pause(); }
   void Update() override { Draw(false, true); }
@@ -95,14 +91,10 @@ class TerminalPlatform : public StdioPlatform {
   void HandleEvents();
 
   BrokenPipeIgnored broken_pipe_;
-  std::vector<std::string> environment_;
-  bool stdin_is_tty_ = false;
-  bool stdout_is_tty_ = false;
   // The terminal written to, and whether this object opened it.
   int display_fd_ = -1;
   bool display_fd_owned_ = false;
   TtyModes tty_;
-  bool break_checking_ = false;
   DisplayMirror mirror_;
   KeyWait keys_;
   StdioBlocks stdio_;

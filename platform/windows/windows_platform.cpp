@@ -60,11 +60,11 @@ std::vector<std::string> ProcessEnvironment() {
 }  // namespace
 
 WindowsPlatform::WindowsPlatform()
-    : environment_(ProcessEnvironment()),
-      stdin_(GetStdHandle(STD_INPUT_HANDLE)),
+    : stdin_(GetStdHandle(STD_INPUT_HANDLE)),
       stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
       keys_([this] { Update(); }, [this] { Resized(); }),
       stdio_(stdin_, stdout_, [this] { Update(); }) {
+  environment_ = ProcessEnvironment();
   stdin_is_console_ = IsConsole(stdin_);
   stdout_is_console_ = IsConsole(stdout_);
   HANDLE display = nullptr;

@@ -54,10 +54,6 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   Keystroke ReadKey() override { return keys_.ReadKey(); }
   void WaitForKey() override { keys_.WaitForKey(); }
   void DiscardTypeAhead() override { keys_.DiscardTypeAhead(); }
-  bool StdinIsConsole() const override { return stdin_is_console_; }
-  bool StdoutIsConsole() const override { return stdout_is_console_; }
-  std::vector<std::string> Environment() const override { return environment_; }
-  bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override;
   void Pause() override { keys_.Pause(); }
   void Update() override { Draw(false, true); }
@@ -85,16 +81,12 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
 
   // Drawing and giving back may come from the signal thread too.
   std::recursive_mutex lock_;
-  std::vector<std::string> environment_;
   HANDLE stdin_ = nullptr;
   HANDLE stdout_ = nullptr;
-  bool stdin_is_console_ = false;
-  bool stdout_is_console_ = false;
   // The console screen buffer opened for the display, when standard output
   // is not it.
   HANDLE display_owned_ = nullptr;
   DWORD saved_input_mode_ = 0;
-  std::atomic<bool> break_checking_{false};
   ConsoleScreen screen_;
   ConsoleKeys keys_;
   StdioHandles stdio_;

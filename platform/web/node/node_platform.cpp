@@ -61,14 +61,8 @@ EM_JS(int, NodeEnvironment, (char* buffer, int size), {
 
 // clang-format on
 
-}  // namespace
-
-NodePlatform::NodePlatform() : input_block_(kBlockSize) {
-  stdin_console_ = NodeIsConsole(0) == 1;
-  stdout_console_ = NodeIsConsole(1) == 1;
-}
-
-std::vector<std::string> NodePlatform::Environment() const {
+// The process's environment, as "NAME=value" entries in node's order.
+std::vector<std::string> ProcessEnvironment() {
   const int size = NodeEnvironment(nullptr, 0);
   std::vector<char> text(static_cast<std::size_t>(size));
   NodeEnvironment(text.data(), size);
@@ -82,6 +76,14 @@ std::vector<std::string> NodePlatform::Environment() const {
     start = end + 1;
   }
   return entries;
+}
+
+}  // namespace
+
+NodePlatform::NodePlatform() : input_block_(kBlockSize) {
+  environment_ = ProcessEnvironment();
+  stdin_is_console_ = NodeIsConsole(0) == 1;
+  stdout_is_console_ = NodeIsConsole(1) == 1;
 }
 
 std::span<const std::uint8_t> NodePlatform::ReadStdinBlock() {

@@ -24,7 +24,7 @@ class NodePlatform : public StdioPlatform {
   NodePlatform();
 
   // Standard input or output is a console.
-  bool has_console() const { return stdin_console_ || stdout_console_; }
+  bool has_console() const { return stdin_is_console_ || stdout_is_console_; }
   // Writes what is still gathered.
   void Flush() { FlushStdout(false); }
 
@@ -36,10 +36,6 @@ class NodePlatform : public StdioPlatform {
   Keystroke ReadKey() override { throw ProcessEnd{0, true}; }
   void WaitForKey() override { throw ProcessEnd{0, true}; }
   void DiscardTypeAhead() override {}
-  bool StdinIsConsole() const override { return stdin_console_; }
-  bool StdoutIsConsole() const override { return stdout_console_; }
-  std::vector<std::string> Environment() const override;
-  bool BreakChecking() const override { return break_checking_; }
   void SetBreakChecking(bool on) override { break_checking_ = on; }
   void Pause() override {}
   void Update() override { FlushStdout(true); }
@@ -52,9 +48,6 @@ class NodePlatform : public StdioPlatform {
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  bool stdin_console_ = false;
-  bool stdout_console_ = false;
-  bool break_checking_ = false;
   bool input_ended_ = false;
   std::vector<std::uint8_t> input_block_;
 };
