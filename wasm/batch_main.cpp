@@ -27,5 +27,8 @@ int main() {
   if (outcome.internal_error) {
     std::fputs("kalendrix: internal error\n", stderr);
   }
+  if (!outcome.stream_fault.empty()) {
+    std::fprintf(stderr, "kalendrix: %s\n", outcome.stream_fault.c_str());
+  }
   return outcome.status;
 }

@@ -6,7 +6,8 @@ namespace kalendrix {
 namespace {
 
 // clang-format off
-// --- node's side. Each returns what node's call gave, -1 for an error.
+// --- node's side. Each returns what node's call gave, -1 for an error; the
+// text of a failed read or write is kept for NodeErrorText.
 
 EM_JS(int, NodeIsConsole, (int fd),
       { return require("tty").isatty(fd) ? 1 : 0; });
@@ -26,12 +27,14 @@ EM_JS(int, NodeRead, (void* buffer, int size), {
         continue;
       }
       if (error.code === "EOF") return 0;
+      globalThis.kalendrixStreamError = error;
       return -1;
     }
   }
 });
 
-// Writes the bytes; the count written, or -1 when nobody reads them.
+// Writes the bytes; the count written, -1 when nobody reads them any more
+// (a closed pipe), or -2 when the write failed.
 EM_JS(int, NodeWrite, (const void* bytes, int size), {
   const fs = require("fs");
   for (;;) {
@@ -42,9 +45,25 @@ EM_JS(int, NodeWrite, (const void* bytes, int size), {
         Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5);
         continue;
       }
-      return -1;
+      if (error.code === "EPIPE") return -1;
+      globalThis.kalendrixStreamError = error;
+      return -2;
     }
   }
+});
+
+// The system's text of the last failed read or write, as the C library
+// words it ("No space left on device"), from node's "ENOSPC: no space left
+// on device, write".
+EM_JS(void, NodeErrorText, (char* buffer, int size), {
+  const error = globalThis.kalendrixStreamError;
+  let text = error ? String(error.message) : "unknown error";
+  const colon = text.indexOf(": ");
+  if (colon >= 0) text = text.slice(colon + 2);
+  const comma = text.lastIndexOf(", ");
+  if (comma >= 0) text = text.slice(0, comma);
+  text = text.charAt(0).toUpperCase() + text.slice(1);
+  stringToUTF8(text, buffer, size);
 });
 
 // The process"s environment as "NAME=value" entries, each ended by a NUL:
@@ -93,6 +112,7 @@ std::span<const std::uint8_t> NodePlatform::ReadStdinBlock() {
   const int count =
       NodeRead(input_block_.data(), static_cast<int>(input_block_.size()));
   if (count <= 0) {
+    if (count < 0) StdinFailed(0);
     input_ended_ = true;
     return {};
   }
@@ -102,10 +122,17 @@ std::span<const std::uint8_t> NodePlatform::ReadStdinBlock() {
 bool NodePlatform::DeliverStdout(std::string_view bytes) {
   while (!bytes.empty()) {
     const int written = NodeWrite(bytes.data(), static_cast<int>(bytes.size()));
+    if (written == -2) StdoutFailed(0);
     if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+std::string NodePlatform::ErrorText(int) const {
+  char text[256] = {};
+  NodeErrorText(text, sizeof text);
+  return text;
 }
 
 }  // namespace kalendrix

@@ -44,6 +44,8 @@ class NodePlatform : public StdioPlatform {
   std::span<const std::uint8_t> ReadStdinBlock() override;
   // Writes all of `bytes`; false once nobody reads standard output.
   bool DeliverStdout(std::string_view bytes) override;
+  // The text of the last failed read or write, as node reported it.
+  std::string ErrorText(int error) const override;
 
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;

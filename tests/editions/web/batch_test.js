@@ -76,6 +76,43 @@ function run(command, args, input, env) {
   return {stdout: result.stdout, status: result.status};
 }
 
+// Streams that fail: a full disk as standard output and a directory as
+// standard input. Both editions say so on standard error and end with the
+// same status.
+function streamFaults(args) {
+  const fs = require('fs');
+  const os = require('os');
+  const path = require('path');
+  const input = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kalendrix-')),
+                          'in');
+  fs.writeFileSync(input, '1,31,2000\r3,1,2000\rE'.repeat(2000), 'latin1');
+  const failures = [];
+  for (const [name, stdin, stdout] of [
+           ['output to a full disk', input, '/dev/full'],
+           ['a directory as input', '/', '/dev/null']]) {
+    const statuses = [];
+    for (const [command, commandArgs] of [
+             [args.native, []],
+             [process.execPath, ['--no-experimental-fetch', args.batch]]]) {
+      const inFd = fs.openSync(stdin, 'r');
+      const outFd = fs.openSync(stdout, 'w');
+      const result = spawnSync(command, commandArgs,
+                               {stdio: [inFd, outFd, 'pipe']});
+      fs.closeSync(inFd);
+      fs.closeSync(outFd);
+      if (!result.stderr.toString().startsWith('kalendrix: cannot ')) {
+        failures.push(`${name}: ${command} said ${
+            JSON.stringify(result.stderr.toString())}`);
+      }
+      statuses.push(result.status);
+    }
+    if (statuses[0] !== statuses[1] || statuses[0] === 0) {
+      failures.push(`${name}: statuses ${statuses}`);
+    }
+  }
+  return failures;
+}
+
 function main() {
   const args = {};
   for (let i = 2; i < process.argv.length; i += 2) {
@@ -102,6 +139,10 @@ function main() {
       ++failed;
       console.log(`FAIL  ${name}\n      ${error.message}`);
     }
+  }
+  for (const failure of streamFaults(args)) {
+    ++failed;
+    console.log(`FAIL  ${failure}`);
   }
   console.log(failed ? `${failed} of ${cases.length} batch comparisons failed` :
                        `all ${cases.length} batch runs byte-identical (${bytes} bytes)`);
