@@ -13,9 +13,15 @@ bool IsHelp(std::string_view argument, CommandLineStyle style) {
          (argument == "/?" || argument == "/h" || argument == "/H");
 }
 
-// The help's lines, each without its line end.
-constexpr std::array kPosixHelp = {
-    "Usage: kalendrix [-h | --help] [--version]",
+// The help's lines, each without its line end: the usage line, what
+// Kalendrix does and how it is used, which every system shares, and the
+// batch examples in each system's shell.
+constexpr const char* kPosixUsage =
+    "Usage: kalendrix [-h | --help] [--version]";
+constexpr const char* kWindowsUsage =
+    "Usage: kalendrix [/? | -h | --help] [--version]";
+
+constexpr std::array kAbout = {
     "",
     "Counts the days between two dates and shows the span in days, years and",
     "hours, with a hint for the weekday of the starting date.",
@@ -24,21 +30,15 @@ constexpr std::array kPosixHelp = {
     "Enter. After the result, press N for the next computation or E to exit.",
     "",
     "With standard input or output redirected it works as a batch tool:",
+};
+
+constexpr std::array kPosixBatch = {
     "  printf '1,31,2000\\r3,1,2000\\rE' | kalendrix",
     "",
     "Other arguments are ignored.",
 };
 
-constexpr std::array kWindowsHelp = {
-    "Usage: kalendrix [/? | -h | --help] [--version]",
-    "",
-    "Counts the days between two dates and shows the span in days, years and",
-    "hours, with a hint for the weekday of the starting date.",
-    "",
-    "Type each date as  month, day, year  (for example 1,31,2000) and press",
-    "Enter. After the result, press N for the next computation or E to exit.",
-    "",
-    "With standard input or output redirected it works as a batch tool:",
+constexpr std::array kWindowsBatch = {
     "  kalendrix < dates.txt > spans.txt",
     "  type dates.txt | kalendrix",
     "A carriage return (CR) ends each line of input. Files from Windows",
@@ -49,14 +49,12 @@ constexpr std::array kWindowsHelp = {
 };
 
 template <std::size_t N>
-std::string Lines(const std::array<const char*, N>& lines,
-                  std::string_view line_end) {
-  std::string text;
+void AddLines(std::string& text, const std::array<const char*, N>& lines,
+              std::string_view line_end) {
   for (const char* line : lines) {
     text += line;
     text += line_end;
   }
-  return text;
 }
 
 }  // namespace
@@ -73,8 +71,17 @@ CommandRequest ReadCommandLine(std::span<const char* const> arguments,
 }
 
 std::string HelpText(CommandLineStyle style) {
-  return style == CommandLineStyle::kWindows ? Lines(kWindowsHelp, "\r\n")
-                                             : Lines(kPosixHelp, "\n");
+  const bool windows = style == CommandLineStyle::kWindows;
+  const std::string_view line_end = windows ? "\r\n" : "\n";
+  std::string text = windows ? kWindowsUsage : kPosixUsage;
+  text += line_end;
+  AddLines(text, kAbout, line_end);
+  if (windows) {
+    AddLines(text, kWindowsBatch, line_end);
+  } else {
+    AddLines(text, kPosixBatch, line_end);
+  }
+  return text;
 }
 
 std::string VersionText(std::string_view version) {
