@@ -104,7 +104,7 @@ TerminalCharset CharsetOfLocale(std::string_view lc_all,
   std::string_view locale = lc_all;
   if (locale.empty()) locale = lc_ctype;
   if (locale.empty()) locale = lang;
-  if (locale.empty()) return TerminalCharset::kUtf8;
+  if (locale.empty()) return TerminalCharset::kAscii;
   const std::string codeset = CodesetOf(locale);
   if (codeset == "utf8") return TerminalCharset::kUtf8;
   if (codeset == "iso88591" || codeset == "latin1") {

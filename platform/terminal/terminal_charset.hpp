@@ -15,8 +15,10 @@ namespace kalendrix {
 enum class TerminalCharset : std::uint8_t { kUtf8, kLatin1, kLatin9, kAscii };
 
 // The set of the locale whose variables have these values (empty: unset).
-// The first one set counts; with none set at all the terminal is taken to
-// be UTF-8, as nearly every terminal now is; "C" and "POSIX" are ASCII.
+// The first one set counts. With none set at all, as with "C" and
+// "POSIX", the set is ASCII: a terminal started without a locale shows
+// bytes of one character each (xterm then takes UTF-8 bytes as three
+// characters, some of them controls).
 TerminalCharset CharsetOfLocale(std::string_view lc_all,
                                 std::string_view lc_ctype,
                                 std::string_view lang);

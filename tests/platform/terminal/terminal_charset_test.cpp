@@ -29,8 +29,8 @@ TEST(TerminalCharsetTest, TheFirstLocaleVariableSetNamesTheSet) {
            Case{"", "", "POSIX", C::kAscii},
            Case{"", "", "ja_JP.eucJP", C::kAscii},
            Case{"", "", "en_US", C::kAscii},
-           // With nothing set the terminal is taken to be UTF-8.
-           Case{"", "", "", C::kUtf8},
+           // With nothing set there is no character set beyond ASCII.
+           Case{"", "", "", C::kAscii},
            Case{"C", "en_US.UTF-8", "en_US.UTF-8", C::kAscii},
            Case{"", "en_US.ISO-8859-1", "en_US.UTF-8", C::kLatin1},
            Case{"en_US.UTF-8", "C", "C", C::kUtf8},
