@@ -108,6 +108,9 @@ deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
     cmake "$tree" -DKALENDRIX_DEB_DEPENDS="$depends"
   fi
   (cd "$tree" && cpack -G DEB)
+  # CPack's Installed-Size counts the staged directories, whose sizes the
+  # file system decides: counted again from the files alone.
+  python3 "$src/packaging/deb_installed_size.py" "$tree/kalendrix_${version}-1_$arch.deb"
   cp "$tree/kalendrix_${version}-1_$arch.deb" "$out/"
 }
 
