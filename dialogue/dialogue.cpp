@@ -106,11 +106,11 @@ void Dialogue::ShowResult() {
   At(site::kResultLines);
   g.week_quotient = ComputeWeekQuotient(g.elapsed_days);
   // The result's print statements, one after another.
-  printer_.Print(kDatesLine, {g.start.month, g.start.day, g.start.year,
-                              g.end.month, g.end.day, g.end.year});
-  printer_.Print(kTotalsLine, {g.elapsed_days, YearsFigure(g.elapsed_days),
-                               HoursFigure(g.elapsed_days)});
-  printer_.Print(kHintLines, {WeekdayCount(g.week_quotient)});
+  printer_.Print<kDatesLine>(g.start.month, g.start.day, g.start.year,
+                             g.end.month, g.end.day, g.end.year);
+  printer_.Print<kTotalsLine>(g.elapsed_days, YearsFigure(g.elapsed_days),
+                              HoursFigure(g.elapsed_days));
+  printer_.Print<kHintLines>(WeekdayCount(g.week_quotient));
 }
 
 void Dialogue::Run() {
@@ -126,7 +126,7 @@ void Dialogue::Run() {
   screen_.ClearScreen();
 
   At(site::kTitleBlock);
-  printer_.Print(kTitleBlock);
+  printer_.Print<kTitleBlock>();
 
   At(site::kSetViewport);
   screen_.SetTextViewport(12, 24);
@@ -136,17 +136,17 @@ void Dialogue::Run() {
     At(site::kReadStart);
     entry_.ReadEntry(kStartPrompt, g.start.month, g.start.day, g.start.year);
     At(site::kBetweenEntries);
-    printer_.Print(kLineEnd);
+    printer_.Print<kLineEnd>();
     At(site::kReadEnd);
     entry_.ReadEntry(kEndPrompt, g.end.month, g.end.day, g.end.year);
     At(site::kAfterEntries);
-    printer_.Print(kTwoLineEnds);
+    printer_.Print<kTwoLineEnds>();
 
     ShowResult();
 
     for (;;) {
       At(site::kReplyPrompt);
-      printer_.Print(kReplyLines);
+      printer_.Print<kReplyLines>();
       At(site::kWaitReply);
       const ReplyChoice choice = reply_.WaitReplyKey();
       if (choice == ReplyChoice::Next) {
@@ -160,7 +160,7 @@ void Dialogue::Run() {
       At(site::kClearAfterRefusal);
       screen_.ClearScreen(2);
       At(site::kRefusal);
-      printer_.Print(kRefusalLine);
+      printer_.Print<kRefusalLine>();
     }
   }
 }

@@ -147,14 +147,10 @@ class Streams {
   // place and then declared with StdoutWritten; none when the block cannot
   // hold that many.
   OutputRoom StdoutRoom(std::size_t size) {
-    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
-      // No bytes, but a real pointer: the back-end may copy them.
-      StdoutBlockFull(std::string_view("", 0));
-      if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
-        return {};
-      }
+    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) >= size) {
+      return {stdout_next_, stdout_end_};
     }
-    return {stdout_next_, stdout_end_};
+    return StdoutRoomInNextBlock(size);
   }
   // The bytes up to `end` in the room that StdoutRoom gave are written;
   // nothing else may write in between.
@@ -163,6 +159,19 @@ class Streams {
   // tells the user once the console is given back ("cannot write standard
   // output: No space left on device"); empty while nothing has failed.
   virtual std::string StreamFault() const { return {}; }
+
+ private:
+  // StdoutRoom once the block's rest is too small: the block is handed on
+  // and the room looked for again. Kept out of line, so that the common
+  // case stays a comparison where it is used.
+  [[gnu::noinline]] OutputRoom StdoutRoomInNextBlock(std::size_t size) {
+    // No bytes, but a real pointer: the back-end may copy them.
+    StdoutBlockFull(std::string_view("", 0));
+    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
+      return {};
+    }
+    return {stdout_next_, stdout_end_};
+  }
 
  protected:
   Streams() = default;

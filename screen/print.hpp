@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.hpp"
 #include "screen/number_text.hpp"
@@ -31,6 +33,12 @@ class Printer {
     Print(list, std::span<const PrintNumber>(numbers.begin(), numbers.size()));
   }
   void Print(const PrintTemplate& list, std::span<const PrintNumber> numbers);
+  // The same for a template that is a constant of the program, with a
+  // number of its type for each slot: where the template is laid out, its
+  // lead and pieces are copies of sizes known when the program is built,
+  // and each number is written as its type's text.
+  template <const PrintTemplate& kList, typename... Numbers>
+  void Print(Numbers... numbers);
   void PrintText(std::string_view text, PrintSeparator separator);
   void PrintLong(std::int32_t value, PrintSeparator separator);
   void PrintDouble(double value, PrintSeparator separator);
@@ -63,6 +71,10 @@ class Printer {
   // the line holds it; false, with nothing written, when not.
   bool PrintLaidOut(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers);
+  // The same for a constant template; the slots are 0, 1, ...
+  template <const PrintTemplate& kList, std::size_t... kSlots,
+            typename... Numbers>
+  bool PrintLaidOut(std::index_sequence<kSlots...>, Numbers... numbers);
   // The template's items, with the numbers in their slots, as a list.
   void PrintItemByItem(const PrintTemplate& list,
                        std::span<const PrintNumber> numbers);
@@ -78,5 +90,85 @@ class Printer {
   bool templates_fit_;
   int count_ = 1;  // column count of redirected output
 };
+
+// A number's text and the blank behind it, written at `out`, which has
+// room for NumberText::kCapacity bytes; gives the end.
+inline char* PutNumberItem(std::int32_t value, char* out) {
+  const int length = LongTextLength(value);
+  WriteLongText(value, {out, static_cast<std::size_t>(length)});
+  out[length] = ' ';
+  return out + length + 1;
+}
+inline char* PutNumberItem(float value, char* out) {
+  out = WriteSingleText(value, out);
+  *out = ' ';
+  return out + 1;
+}
+inline char* PutNumberItem(double value, char* out) {
+  out = WriteDoubleText(value, out);
+  *out = ' ';
+  return out + 1;
+}
+
+// The text after slot `kSlot` of the constant template, written at `out`;
+// gives the end.
+template <const PrintTemplate& kList, std::size_t kSlot>
+char* PutPiece(char* out) {
+  constexpr std::string_view kPiece = kList.piece(kSlot);
+  std::memcpy(out, kPiece.data(), kPiece.size());
+  return out + kPiece.size();
+}
+
+template <const PrintTemplate& kList, typename... Numbers>
+void Printer::Print(Numbers... numbers) {
+  static_assert(sizeof...(Numbers) == kList.number_count(),
+                "a number for each slot");
+  if (count_ == 1 && templates_fit_) {
+    if constexpr (sizeof...(Numbers) == 0) {
+      constexpr std::string_view kLead = kList.lead();
+      if (const OutputRoom room = platform_.StdoutRoom(kLead.size());
+          room.next != nullptr) {
+        std::memcpy(room.next, kLead.data(), kLead.size());
+        platform_.StdoutWritten(room.next + kLead.size());
+        count_ = kList.lead_end_column();
+        return;
+      }
+    } else if (PrintLaidOut<kList>(std::index_sequence_for<Numbers...>{},
+                                   numbers...)) {
+      return;
+    }
+  }
+  Print(kList, {PrintNumber(numbers)...});
+}
+
+template <const PrintTemplate& kList, std::size_t... kSlots,
+          typename... Numbers>
+bool Printer::PrintLaidOut(std::index_sequence<kSlots...>, Numbers... numbers) {
+  constexpr std::string_view kLead = kList.lead();
+  constexpr std::size_t kMost =
+      kLead.size() +
+      sizeof...(Numbers) *
+          (NumberText::kCapacity + PrintTemplate::kPieceBytes) +
+      2;
+  const OutputRoom room = platform_.StdoutRoom(kMost);
+  if (room.next == nullptr) return false;
+  std::memcpy(room.next, kLead.data(), kLead.size());
+  char* const rest = room.next + kLead.size();
+  char* out = rest;
+  ((out = PutPiece<kList, kSlots>(PutNumberItem(numbers, out))), ...);
+  // After the first slot nothing may move to the next line: the numbers
+  // and pieces must all fit in the rest of it.
+  const int length = static_cast<int>(out - rest);
+  if (kList.lead_end_column() + length - 1 > kTemplateWidth) return false;
+  count_ = kList.lead_end_column() + length;
+  if (kList.ends_line()) {
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+    count_ = 1;
+  }
+  platform_.StdoutWritten(out);
+  return true;
+}
 
 }  // namespace kalendrix

@@ -342,6 +342,113 @@ TEST(PrintTemplateTest, PrintsAsItsItems) {
   }
 }
 
+// Templates that are constants of the program, for the form of Print that
+// takes them as template arguments.
+constexpr PrintTemplate kConstantLead{
+    {"", EndLine}, {"", NextZone}, {"(N)ext", EndLine}};
+constexpr PrintTemplate kConstantDates{
+    {"", NextZone},         {kNumberSlot, Adjoin}, {"/", Adjoin},
+    {kNumberSlot, Adjoin},  {"/", Adjoin},         {kNumberSlot, Adjoin},
+    {"   --->   ", Adjoin}, {kNumberSlot, Adjoin}, {"/", Adjoin},
+    {kNumberSlot, Adjoin},  {"/", Adjoin},         {kNumberSlot, Adjoin},
+    {"   :", EndLine}};
+constexpr PrintTemplate kConstantTotals{
+    {"", EndLine},         {"", NextZone},        {"Total Time =", Adjoin},
+    {kNumberSlot, Adjoin}, {"Days =", Adjoin},    {kNumberSlot, Adjoin},
+    {"Years =", Adjoin},   {kNumberSlot, Adjoin}, {"Hours", EndLine}};
+constexpr PrintTemplate kConstantHint{{"", NextZone},
+                                      {"and count forward", Adjoin},
+                                      {kNumberSlot, Adjoin},
+                                      {"days", EndLine}};
+constexpr PrintTemplate kConstantSlotFirst{{kNumberSlot, Adjoin},
+                                           {"ab", Adjoin}};
+
+// The constant form prints what the general form prints, byte for byte and
+// on the screen, and leaves the same column: from every column, on the
+// console and redirected, on the width the templates are laid out for and
+// on another, with numbers that fit and numbers that push the line over.
+TEST(PrintTemplateTest, ConstantFormPrintsAsTheGeneralForm) {
+  // Runs `print` after column - 1 letters; gives all that was shown and
+  // the column it ends in.
+  const auto run = [](bool redirected, int width, int column,
+                      const auto& print) {
+    MemoryPlatform platform(width, 25);
+    platform.SetStdoutRedirected(redirected);
+    ThrowingRaiser raiser;
+    TextScreen screen{platform, raiser, redirected};
+    Printer printer{screen, platform, redirected};
+    printer.PrintText(std::string(static_cast<std::size_t>(column - 1), 'a'),
+                      Adjoin);
+    print(printer);
+    std::string shown = platform.stdout_bytes();
+    for (int row = 1; row <= 25; ++row) shown += platform.RowText(row);
+    return std::make_pair(shown, printer.column());
+  };
+  const auto same = [&](const char* name, const auto& constant,
+                        const auto& general) {
+    for (const bool redirected : {true, false}) {
+      for (const int width : {80, 40}) {
+        for (int column = 1; column <= 90; ++column) {
+          ASSERT_EQ(run(redirected, width, column, constant),
+                    run(redirected, width, column, general))
+              << name << " from column " << column << ", width " << width
+              << (redirected ? ", redirected" : "");
+        }
+      }
+    }
+  };
+  same(
+      "lead", [](Printer& p) { p.Print<kConstantLead>(); },
+      [](Printer& p) { p.Print(kConstantLead); });
+  for (const std::int32_t first : {10, -2147483647}) {
+    same(
+        "dates",
+        [&](Printer& p) {
+          p.Print<kConstantDates>(first, 28, 1934, std::int32_t{2}, 9, 2095);
+        },
+        [&](Printer& p) {
+          p.Print(kConstantDates, {first, 28, 1934, 2, 9, 2095});
+        });
+  }
+  same(
+      "dates, all long",
+      [](Printer& p) {
+        p.Print<kConstantDates>(-2147483647, -2147483647, -2147483647,
+                                -2147483647, -2147483647, -2147483647);
+      },
+      [](Printer& p) {
+        p.Print(kConstantDates, {-2147483647, -2147483647, -2147483647,
+                                 -2147483647, -2147483647, -2147483647});
+      });
+  for (const double years : {160.285, 7.099999999999999e-02}) {
+    same(
+        "totals",
+        [&](Printer& p) { p.Print<kConstantTotals>(58544, years, 1405056); },
+        [&](Printer& p) {
+          p.Print(kConstantTotals, {58544, years, 1405056});
+        });
+  }
+  // From column 1 these end in the last column, and one column past it.
+  for (const std::int32_t hours : {-214748362, -2147483624}) {
+    same(
+        "totals to the line's end",
+        [&](Printer& p) {
+          p.Print<kConstantTotals>(-2147483647, -5879489.125, hours);
+        },
+        [&](Printer& p) {
+          p.Print(kConstantTotals, {-2147483647, -5879489.125, hours});
+        });
+  }
+  for (const float count : {4.0F, 1e30F, -0.5F}) {
+    same(
+        "hint", [&](Printer& p) { p.Print<kConstantHint>(count); },
+        [&](Printer& p) { p.Print(kConstantHint, {count}); });
+  }
+  same(
+      "slot first", [](Printer& p) { p.Print<kConstantSlotFirst>(-5.5); },
+      [](Printer& p) { p.Print(kConstantSlotFirst, {-5.5}); });
+}
+
 TEST(PrintTemplateTest, LaidOutFromTheLineStart) {
   constexpr PrintTemplate kReply{
       {"", EndLine}, {"", EndLine}, {"", NextZone}, {"(N)ext", EndLine}};
