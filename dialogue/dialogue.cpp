@@ -131,37 +131,41 @@ void Dialogue::Run() {
   At(site::kSetViewport);
   screen_.SetTextViewport(12, 24);
 
+  for (;;) RunComputation();
+}
+
+void Dialogue::RunComputation() {
+  DialogueGlobals& g = globals_;
+
+  // The entries print their labels, which can raise no error.
+  At(site::kReadStart);
+  entry_.ReadEntry(kStartPrompt, g.start.month, g.start.day, g.start.year);
+  At(site::kBetweenEntries);
+  printer_.Print<kLineEnd>();
+  At(site::kReadEnd);
+  entry_.ReadEntry(kEndPrompt, g.end.month, g.end.day, g.end.year);
+  At(site::kAfterEntries);
+  printer_.Print<kTwoLineEnds>();
+
+  ShowResult();
+
   for (;;) {
-    // The entries print their labels, which can raise no error.
-    At(site::kReadStart);
-    entry_.ReadEntry(kStartPrompt, g.start.month, g.start.day, g.start.year);
-    At(site::kBetweenEntries);
-    printer_.Print<kLineEnd>();
-    At(site::kReadEnd);
-    entry_.ReadEntry(kEndPrompt, g.end.month, g.end.day, g.end.year);
-    At(site::kAfterEntries);
-    printer_.Print<kTwoLineEnds>();
-
-    ShowResult();
-
-    for (;;) {
-      At(site::kReplyPrompt);
-      printer_.Print<kReplyLines>();
-      At(site::kWaitReply);
-      const ReplyChoice choice = reply_.WaitReplyKey();
-      if (choice == ReplyChoice::Next) {
-        At(site::kClearForNext);
-        screen_.ClearScreen(2);
-        break;
-      }
-      if (choice == ReplyChoice::Exit) frame_.EndProgram();
-      At(site::kBell);
-      screen_.SoundBell();
-      At(site::kClearAfterRefusal);
+    At(site::kReplyPrompt);
+    printer_.Print<kReplyLines>();
+    At(site::kWaitReply);
+    const ReplyChoice choice = reply_.WaitReplyKey();
+    if (choice == ReplyChoice::Next) {
+      At(site::kClearForNext);
       screen_.ClearScreen(2);
-      At(site::kRefusal);
-      printer_.Print<kRefusalLine>();
+      return;
     }
+    if (choice == ReplyChoice::Exit) frame_.EndProgram();
+    At(site::kBell);
+    screen_.SoundBell();
+    At(site::kClearAfterRefusal);
+    screen_.ClearScreen(2);
+    At(site::kRefusal);
+    printer_.Print<kRefusalLine>();
   }
 }
 

@@ -36,6 +36,10 @@ class Dialogue {
 
  private:
   void At(std::uint16_t offset);
+  // One computation: the two dates, the result and the reply, up to the
+  // reply Next. Kept out of line: the compiler takes what runs once, as Run
+  // does, for cold code and compiles what it inlines there for size.
+  [[gnu::noinline]] void RunComputation();
   void ShowResult();
 
   TextScreen& screen_;

@@ -38,6 +38,7 @@ bool ConvertItems(std::string_view text, ErrorRaiser& errors,
 std::optional<MessageCode> ConvertLine(
     std::string_view text, RunFrame& frame,
     std::array<std::int32_t, kItems>& values) {
+  if (ConvertDigitItems(text, values)) return std::nullopt;
   frame.SetInlineErrorHandler(true);
   bool split = false;
   try {

@@ -341,4 +341,33 @@ ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
   return ReadItemRest(reader, start, digits, errors);
 }
 
+bool ConvertDigitItems(std::string_view text,
+                       std::array<std::int32_t, 3>& values) {
+  // Nine digits stay below 10^9, inside the 32-bit range.
+  constexpr std::ptrdiff_t kMostDigits = 9;
+  std::array<std::int32_t, 3> taken{};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (std::size_t item = 0; item < taken.size(); ++item) {
+    if (item > 0) {
+      if (p == end || *p != ',') return false;
+      ++p;
+    }
+    const char* const start = p;
+    const char* const stop = end - p > kMostDigits ? p + kMostDigits : end;
+    std::uint32_t value = 0;
+    for (; p != stop; ++p) {
+      const std::uint32_t digit = static_cast<unsigned char>(*p) - 0x30u;
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    // A tenth digit is left where a comma or the end should be.
+    if (p == start) return false;
+    taken[item] = static_cast<std::int32_t>(value);
+  }
+  if (p != end) return false;
+  values = taken;
+  return true;
+}
+
 }  // namespace kalendrix

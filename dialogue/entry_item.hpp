@@ -4,6 +4,7 @@
 // the type suffixes that restrict them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,5 +32,13 @@ struct ConvertedItem {
 // returns.
 ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
                                ErrorRaiser& errors);
+
+// A line of three items that are digits alone, at most nine each, between
+// two commas, with nothing else in it ("12,31,1999"): their values, which
+// are what ConvertInt32Item gives for each; false, with `values` as they
+// were, for any other line. Such a line needs none of the number forms
+// above and raises no error, and most typed lines are one.
+bool ConvertDigitItems(std::string_view text,
+                       std::array<std::int32_t, 3>& values);
 
 }  // namespace kalendrix

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -184,6 +187,77 @@ TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
     if (general.error == 0) --general.next;
     ASSERT_EQ(Convert(before + text, before.size()), general)
         << before << "|" << text;
+  }
+}
+
+// A line as the date entry reads it through the whole grammar: three items
+// split at commas, each converted, nothing after the third; the values, or
+// nothing for a line refused.
+std::optional<std::array<std::int32_t, 3>> ReadLine(std::string_view text) {
+  std::array<std::int32_t, 3> values{};
+  std::size_t position = 0;
+  for (std::size_t item = 0; item < values.size(); ++item) {
+    if (item > 0) {
+      if (position == text.size() || text[position] != ',') return {};
+      ++position;
+    }
+    const Outcome outcome = Convert(text, position);
+    if (outcome.error != 0) return {};
+    values[item] = outcome.value;
+    position = outcome.next;
+  }
+  if (position != text.size()) return {};
+  return values;
+}
+
+// The straight loop for lines of digits alone takes every such line and no
+// other, and gives what the whole grammar gives; a line it does not take is
+// left to the grammar, with the values untouched.
+TEST(ConvertDigitItemsTest, TakesLinesOfDigitsAloneAsTheGrammarReadsThem) {
+  using namespace std::string_view_literals;
+  using Values = std::array<std::int32_t, 3>;
+  const auto taken = [](std::string_view text) -> std::optional<Values> {
+    Values values{-1, -1, -1};
+    if (ConvertDigitItems(text, values)) return values;
+    EXPECT_EQ(values, (Values{-1, -1, -1})) << text;
+    return {};
+  };
+  EXPECT_EQ(taken("12,31,1999"), (Values{12, 31, 1999}));
+  EXPECT_EQ(taken("0,00,999999999"), (Values{0, 0, 999999999}));
+  EXPECT_EQ(taken("007,123456789,1"), (Values{7, 123456789, 1}));
+  for (const std::string_view other : std::initializer_list<std::string_view>{
+           "", "1,1", "1,1,1,", ",1,1", "1,,1", "1,1,", "1234567890,1,1",
+           "1,1,2147483647", " 1,1,1", "1 ,1,1", "1,1,1 ", "-1,1,1", "+1,1,1",
+           "1.,1,1", "1,1,1e0", "&H1,1,1", "1%,1,1", "1,1,1\0"sv}) {
+    EXPECT_EQ(taken(other), std::nullopt) << other;
+  }
+
+  static constexpr std::string_view kAlphabet = "0123456789,,, -.e&%";
+  std::mt19937_64 random(20261226);
+  for (int round = 0; round < 200000; ++round) {
+    std::string text(random() % 20, '0');
+    for (char& c : text) {
+      c = random() % 3 == 0 ? kAlphabet[random() % kAlphabet.size()]
+                            : static_cast<char>('0' + random() % 10);
+    }
+    const std::optional<Values> fast = taken(text);
+    const std::optional<Values> general = ReadLine(text);
+    // Digits alone: three runs of one to nine digits between two commas.
+    bool digits_alone = std::count(text.begin(), text.end(), ',') == 2;
+    std::size_t run = 0;
+    for (const char c : text + ",") {
+      if (c == ',') {
+        digits_alone = digits_alone && run >= 1 && run <= 9;
+        run = 0;
+      } else {
+        digits_alone = digits_alone && c >= '0' && c <= '9';
+        ++run;
+      }
+    }
+    ASSERT_EQ(fast.has_value(), digits_alone) << text;
+    if (fast) {
+      ASSERT_EQ(fast, general) << text;
+    }
   }
 }
 
