@@ -63,6 +63,16 @@ int DecimalLength(Unsigned value) {
   return length;
 }
 
+// The same for a 32-bit value, in one test a digit from the shortest up,
+// since most of the numbers printed have few digits.
+int DecimalLength(std::uint32_t value) {
+  int length = 1;
+  for (std::uint32_t bound = 10; length < 10 && value >= bound; bound *= 10) {
+    ++length;
+  }
+  return length;
+}
+
 // Writes the decimal digits of `value`, which is below 10^count, `count` of
 // them with leading zeros, ending just before `end`, two at a time.
 template <typename Unsigned>
