@@ -31,14 +31,11 @@ std::int32_t Cut16(std::int32_t value) {
 }
 
 // Adds 1 to `total` for every leap year from `first` to `last` (16-bit
-// bounds, inclusive). The counter is wider than 16 bits so that a limit of
-// 32767 ends the loop instead of wrapping the counter; at most 65536 passes.
+// bounds, inclusive), all at once: a run of ones added together gives what
+// they give added one by one.
 std::int32_t AddRemainingLeapYears(std::int32_t total, std::int32_t first,
                                    std::int32_t last) {
-  for (std::int32_t i = first; i <= last; ++i) {
-    if (IsLeapYear16(static_cast<std::int16_t>(i))) total = Add(total, 1);
-  }
-  return total;
+  return Add(total, LeapYears16(first, last));
 }
 
 // Case A: the years differ.

@@ -68,4 +68,13 @@ inline bool IsLeapYear(std::int32_t year) { return year % 4 == 0; }
 // test.
 inline bool IsLeapYear16(std::int16_t year) { return year % 4 == 0; }
 
+// The number of those 16-bit years from `first` to `last`, both inclusive
+// and within the 16-bit range; none when `first` exceeds `last`. They are
+// the multiples of four, counted as the difference of two quotients rounded
+// down (the shift of a negative value rounds toward minus infinity).
+inline std::int32_t LeapYears16(std::int32_t first, std::int32_t last) {
+  if (first > last) return 0;
+  return (last >> 2) - ((first - 1) >> 2);
+}
+
 }  // namespace kalendrix

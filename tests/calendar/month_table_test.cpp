@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -108,6 +109,32 @@ TEST(MonthTableTest, SixteenBitFormIsTheFloatingPointTest) {
     ASSERT_EQ(IsLeapYear16(static_cast<std::int16_t>(year)),
               quarter == std::floor(quarter))
         << "year " << year;
+  }
+}
+
+// The count of a range is the years of the range that the 16-bit form
+// takes for leap years: every short range of the 16-bit years, and longer
+// ones up to the whole range.
+TEST(MonthTableTest, LeapYearsOfARangeAreThoseOfTheSixteenBitForm) {
+  const auto counted = [](std::int32_t first, std::int32_t last) {
+    std::int32_t count = 0;
+    for (std::int32_t year = first; year <= last; ++year) {
+      count += IsLeapYear16(static_cast<std::int16_t>(year)) ? 1 : 0;
+    }
+    return count;
+  };
+  for (std::int32_t first = -32768; first <= 32767; ++first) {
+    for (std::int32_t length = -2; length <= 9; ++length) {
+      const std::int32_t last = std::min(first + length, 32767);
+      ASSERT_EQ(LeapYears16(first, last), counted(first, last))
+          << first << " to " << last;
+    }
+  }
+  for (const std::int32_t first : {-32768, -32767, -5, 0, 1, 4, 1901}) {
+    for (const std::int32_t last : {-1, 0, 3, 2099, 32766, 32767}) {
+      ASSERT_EQ(LeapYears16(first, last), counted(first, last))
+          << first << " to " << last;
+    }
   }
 }
 
