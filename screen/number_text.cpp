@@ -81,8 +81,7 @@ void PutDigits(Unsigned value, int count, char* end) {
     const auto pair = static_cast<std::size_t>(2 * (value % 100));
     value /= 100;
     end -= 2;
-    end[0] = kDigitPairs[pair];
-    end[1] = kDigitPairs[pair + 1];
+    std::memcpy(end, &kDigitPairs[pair], 2);
   }
   if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
 }
