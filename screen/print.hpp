@@ -18,6 +18,17 @@
 
 namespace kalendrix {
 
+// Whether Print<kList> writes a constant template laid out, with copies of
+// sizes known at build time, where it can. A build whose output is never
+// redirected, as the page's module, defines KALENDRIX_NO_LAID_OUT_PRINTS to
+// leave that code out and stay small; it prints every template as the
+// general form does.
+#ifdef KALENDRIX_NO_LAID_OUT_PRINTS
+inline constexpr bool kLaidOutPrints = false;
+#else
+inline constexpr bool kLaidOutPrints = true;
+#endif
+
 class Printer {
  public:
   Printer(TextScreen& screen, Platform& platform, bool output_redirected);
@@ -123,7 +134,7 @@ template <const PrintTemplate& kList, typename... Numbers>
 void Printer::Print(Numbers... numbers) {
   static_assert(sizeof...(Numbers) == kList.number_count(),
                 "a number for each slot");
-  if (count_ == 1 && templates_fit_) {
+  if (kLaidOutPrints && count_ == 1 && templates_fit_) {
     if constexpr (sizeof...(Numbers) == 0) {
       constexpr std::string_view kLead = kList.lead();
       if (const OutputRoom room = platform_.StdoutRoom(kLead.size());
