@@ -126,31 +126,19 @@ class LineComposer {
   char* out_ = line_.data();  // the end of the bytes written
 };
 
-// A whole number's text and the blank behind it, written at `out`; gives
-// the end.
-char* WriteLongItem(std::int32_t value, char* out) {
-  const int length = LongTextLength(value);
-  WriteLongText(value, {out, static_cast<std::size_t>(length)});
-  out[length] = ' ';
-  return out + length + 1;
-}
-
-// The same for any number item, at `out`, which has room for kTextMost + 1
-// bytes.
+// Any number item's text and the blank behind it, at `out`, which has room
+// for kTextMost + 1 bytes; gives the end.
 char* WriteNumberItem(const PrintItem& item, char* out) {
   switch (item.kind()) {
     case PrintItem::Kind::kLong:
-      return WriteLongItem(item.long_value(), out);
+      return PutNumberItem(item.long_value(), out);
     case PrintItem::Kind::kSingle:
-      out = WriteSingleText(item.single_value(), out);
-      break;
+      return PutNumberItem(item.single_value(), out);
     case PrintItem::Kind::kText:
     case PrintItem::Kind::kDouble:
-      out = WriteDoubleText(item.double_value(), out);
       break;
   }
-  *out = ' ';
-  return out + 1;
+  return PutNumberItem(item.double_value(), out);
 }
 
 // The same as a text.
@@ -326,7 +314,7 @@ bool Printer::PrintLaidOut(const PrintTemplate& list,
     // The whole numbers, most of them, without the call.
     const PrintItem& item = number.item();
     out = item.kind() == PrintItem::Kind::kLong
-              ? WriteLongItem(item.long_value(), out)
+              ? PutNumberItem(item.long_value(), out)
               : WriteNumberItem(item, out);
     const std::string_view piece = list.piece(slot++);
     std::memcpy(out, piece.data(), piece.size());
