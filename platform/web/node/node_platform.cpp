@@ -9,8 +9,17 @@ namespace {
 // --- node's side. Each returns what node's call gave, -1 for an error; the
 // text of a failed read or write is kept for NodeErrorText.
 
-EM_JS(int, NodeIsConsole, (int fd),
-      { return require("tty").isatty(fd) ? 1 : 0; });
+// A console is a character device, so a file or a pipe is none, and node's
+// tty module, which takes some 3 ms to load with the streams and sockets it
+// brings, is asked only about the rest (a terminal, /dev/null).
+EM_JS(int, NodeIsConsole, (int fd), {
+  try {
+    if (!require("fs").fstatSync(fd).isCharacterDevice()) return 0;
+  } catch (error) {
+    // Left to the tty module, as before.
+  }
+  return require("tty").isatty(fd) ? 1 : 0;
+});
 
 // Reads up to `size` bytes of standard input into `buffer`: 0 at its end.
 // A pipe that node made non-blocking answers EAGAIN; the read then waits a
@@ -66,16 +75,24 @@ EM_JS(void, NodeErrorText, (char* buffer, int size), {
   stringToUTF8(text, buffer, size);
 });
 
-// The process"s environment as "NAME=value" entries, each ended by a NUL:
-// with a null `buffer`, only the size it needs.
+// The process's environment as "NAME=value" entries, each ended by a NUL,
+// in UTF-8 by node's own encoder: with a null `buffer`, only the size it
+// needs; then the same bytes, into a `buffer` of that size.
 EM_JS(int, NodeEnvironment, (char* buffer, int size), {
-  let text = "";
-  for (const name of Object.keys(process.env)) {
-    text += name + "=" + process.env[name] + String.fromCharCode(0);
+  if (!buffer) {
+    let text = "";
+    for (const name of Object.keys(process.env)) {
+      text += name + "=" + process.env[name] + String.fromCharCode(0);
+    }
+    globalThis.kalendrixEnvironment = Buffer.from(text, "utf8");
   }
-  const needed = lengthBytesUTF8(text);
-  if (buffer) stringToUTF8(text, buffer, size);
-  return needed + 1;
+  const bytes = globalThis.kalendrixEnvironment;
+  if (buffer) {
+    const count = Math.min(bytes.length, size - 1);
+    HEAPU8.set(bytes.subarray(0, count), buffer);
+    HEAPU8[buffer + count] = 0;
+  }
+  return bytes.length + 1;
 });
 
 // clang-format on
