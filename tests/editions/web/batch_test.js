@@ -93,7 +93,7 @@ function streamFaults(args) {
     const statuses = [];
     for (const [command, commandArgs] of [
              [args.native, []],
-             [process.execPath, ['--no-experimental-fetch', args.batch]]]) {
+             [process.execPath, [args.batch]]]) {
       const inFd = fs.openSync(stdin, 'r');
       const outFd = fs.openSync(stdout, 'w');
       const result = spawnSync(command, commandArgs,
@@ -124,8 +124,7 @@ function main() {
   for (const [name, input, env] of cases) {
     try {
       const native = run(args.native, [], input, env);
-      const wasm = run(process.execPath, ['--no-experimental-fetch', args.batch],
-                       input, env);
+      const wasm = run(process.execPath, [args.batch], input, env);
       assert.ok(native.stdout.length > 0 || input === '', 'the native run wrote');
       assert.strictEqual(wasm.status, native.status, 'the exit status');
       if (!wasm.stdout.equals(native.stdout)) {
