@@ -22,8 +22,9 @@
 #                leaves the start-up out (needs valgrind)
 #
 # Targets: kalendrix within 1.5x the time of the yardstick when one is
-# given (else 2x that of the C reference), and a peak resident set of
-# kalendrix under 4 MiB.
+# given (else 2x that of the C reference), a peak resident set of
+# kalendrix under 4 MiB, and with INSTRUCTIONS=1 and a yardstick, within
+# 1.6x of the yardstick's instructions per computation.
 # Needs sh, cmake, a C compiler, python3 and /usr/bin/time.
 set -eu
 
@@ -104,9 +105,22 @@ if [ "${INSTRUCTIONS:-0}" = 1 ]; then
   for program in "$kalendrix" "$reference" $yardstick; do
     big=$(instructions "$program" "$input")
     little=$(instructions "$program" "$small")
-    echo "  $(basename "$program"): $big and $little," \
-      "$(( (big - little) / (count - tenth) )) per computation"
+    each=$(( (big - little) / (count - tenth) ))
+    echo "  $(basename "$program"): $big and $little, $each per computation"
+    case $program in
+      "$kalendrix") kalendrix_each=$each ;;
+      "$yardstick") yardstick_each=$each ;;
+    esac
   done
+  if [ -n "$yardstick" ]; then
+    # 1.6x the yardstick's count, in whole numbers: 10 * k <= 16 * y.
+    if [ $((10 * kalendrix_each)) -le $((16 * yardstick_each)) ]; then
+      echo "target     1.6x the yardstick's instructions or less: met"
+    else
+      echo "target     1.6x the yardstick's instructions or less: missed"
+      instructions_missed=1
+    fi
+  fi
 fi
 
 # They write about the same transcript; the bytes per computation show it.
@@ -170,5 +184,8 @@ print(f"target     {bound}x the {target}'s time or less: {speed}; "
       f"peak {peak['kalendrix'] / 1024:.2f} MiB, under 4 MiB: {memory}")
 sys.exit(0 if speed == memory == "met" else 3)
 PY
-if [ "${verdict:-0}" -eq 3 ] && [ "${STRICT:-0}" = 1 ]; then exit 2; fi
+if [ "${STRICT:-0}" = 1 ] &&
+   { [ "${verdict:-0}" -eq 3 ] || [ "${instructions_missed:-0}" = 1 ]; }; then
+  exit 2
+fi
 exit 0
