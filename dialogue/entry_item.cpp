@@ -361,8 +361,9 @@ bool ConvertDigitItems(std::string_view text,
       if (digit > 9) break;
       value = value * 10 + digit;
     }
-    // A tenth digit is left where a comma or the end should be.
-    if (p == start) return false;
+    if (p == start) return false;  // empty, or not a digit first
+    // A tenth digit is left where the comma or the end must come, and the
+    // line goes to the whole grammar.
     taken[item] = static_cast<std::int32_t>(value);
   }
   if (p != end) return false;

@@ -263,12 +263,10 @@ void Printer::Print(std::span<const PrintItem> items) {
 
 void Printer::Print(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers) {
-  if (count_ == 1 && templates_fit_) {
-    if (list.number_count() == 0 && numbers.empty()) {
-      PrintLead(list);
-      return;
-    }
-    if (PrintLaidOut(list, numbers)) return;
+  if (count_ == 1 && templates_fit_ && list.number_count() == 0 &&
+      numbers.empty()) {
+    PrintLead(list);
+    return;
   }
   PrintItemByItem(list, numbers);
 }
@@ -294,43 +292,6 @@ void Printer::PrintItemByItem(const PrintTemplate& list,
 void Printer::PrintLead(const PrintTemplate& list) {
   platform_.WriteStdout(list.lead());
   count_ = list.lead_end_column();
-}
-
-bool Printer::PrintLaidOut(const PrintTemplate& list,
-                           std::span<const PrintNumber> numbers) {
-  if (numbers.size() != list.number_count()) return false;
-  const std::string_view lead = list.lead();
-  const std::size_t most =
-      lead.size() +
-      numbers.size() * (NumberText::kCapacity + PrintTemplate::kPieceBytes) +
-      kLineEnd.size();
-  const OutputRoom room = platform_.StdoutRoom(most);
-  if (room.next == nullptr) return false;
-  std::memcpy(room.next, lead.data(), lead.size());
-  char* const rest = room.next + lead.size();
-  char* out = rest;
-  std::size_t slot = 0;
-  for (const PrintNumber& number : numbers) {
-    // The whole numbers, most of them, without the call.
-    const PrintItem& item = number.item();
-    out = item.kind() == PrintItem::Kind::kLong
-              ? PutNumberItem(item.long_value(), out)
-              : WriteNumberItem(item, out);
-    const std::string_view piece = list.piece(slot++);
-    std::memcpy(out, piece.data(), piece.size());
-    out += piece.size();
-  }
-  // After the first slot nothing may move to the next line: the numbers
-  // and pieces must all fit in the rest of it.
-  const int length = static_cast<int>(out - rest);
-  if (list.lead_end_column() + length - 1 > kTemplateWidth) return false;
-  count_ = list.lead_end_column() + length;
-  if (list.ends_line()) {
-    out = PutLineEnd(out);
-    count_ = 1;
-  }
-  platform_.StdoutWritten(out);
-  return true;
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

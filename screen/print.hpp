@@ -38,7 +38,9 @@ class Printer {
     Print(std::span<const PrintItem>(items.begin(), items.size()));
   }
   void Print(std::span<const PrintItem> items);
-  // A template with `numbers` in its slots, in their order.
+  // A template with `numbers` in its slots, in their order: one without
+  // slots as its laid-out bytes where it starts a line of its width with
+  // redirected output, any other item by item.
   void Print(const PrintTemplate& list,
              std::initializer_list<PrintNumber> numbers = {}) {
     Print(list, std::span<const PrintNumber>(numbers.begin(), numbers.size()));
@@ -77,12 +79,10 @@ class Printer {
   // A template without slots as its laid-out bytes, when the print starts
   // a line of its width with redirected output.
   void PrintLead(const PrintTemplate& list);
-  // A template with slots as its laid-out bytes and the numbers' texts,
-  // when the print starts a line of its width with redirected output and
-  // the line holds it; false, with nothing written, when not.
-  bool PrintLaidOut(const PrintTemplate& list,
-                    std::span<const PrintNumber> numbers);
-  // The same for a constant template; the slots are 0, 1, ...
+  // A constant template with slots as its laid-out bytes and the numbers'
+  // texts, when the print starts a line of its width with redirected output
+  // and the line holds it; false, with nothing written, when not. The slots
+  // are 0, 1, ...
   template <const PrintTemplate& kList, std::size_t... kSlots,
             typename... Numbers>
   bool PrintLaidOut(std::index_sequence<kSlots...>, Numbers... numbers);
