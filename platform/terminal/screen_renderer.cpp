@@ -17,9 +17,42 @@ constexpr int kMaxWriteThrough = 8;
 // Bare line feeds and backspaces are tried up to this many.
 constexpr int kMaxRepeatedMove = 4;
 
+void AppendNumber(int n, std::string& out) {
+  out.append(DecimalDigits(n).view());
+}
+
+int DigitCount(int n) {
+  int count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
+  }
+  return count;
+}
+
+void AppendRgb(const char* lead, int colour, std::string& out) {
+  const std::uint32_t rgb = kCgaPalette[static_cast<std::size_t>(colour)];
+  out.append(lead);
+  AppendNumber(static_cast<int>(rgb >> 16), out);
+  out.push_back(';');
+  AppendNumber(static_cast<int>((rgb >> 8) & 0xFF), out);
+  out.push_back(';');
+  AppendNumber(static_cast<int>(rgb & 0xFF), out);
+}
+
+// SGR numbers its eight colours red = 1, blue = 4; the CGA the other way
+// round (blue = 1, red = 4).
+constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Foreground(std::uint8_t attribute) { return attribute & 0x0F; }
+int Background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+bool Blinking(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+
+}  // namespace
+
 // A short control sequence built on the stack, so that choosing between
 // cursor moves allocates nothing.
-class Sequence {
+class ScreenRenderer::Sequence {
  public:
   void Add(char c) {
     if (size_ < kCapacity) {
@@ -53,38 +86,31 @@ class Sequence {
   bool overflow_ = false;
 };
 
-void AppendNumber(int n, std::string& out) {
-  out.append(DecimalDigits(n).view());
-}
-
-int DigitCount(int n) {
-  int count = 1;
-  while (n >= 10) {
-    n /= 10;
-    ++count;
+// The absolute move, which always works.
+ScreenRenderer::Sequence ScreenRenderer::AbsoluteMove(int row, int column) {
+  Sequence move;
+  move.Add("\x1b[");
+  if (row > 0) move.AddNumber(row + 1);
+  if (column > 0) {
+    move.Add(';');
+    move.AddNumber(column + 1);
   }
-  return count;
+  move.Add('H');
+  return move;
 }
 
-void AppendRgb(const char* lead, int colour, std::string& out) {
-  const std::uint32_t rgb = kCgaPalette[static_cast<std::size_t>(colour)];
-  out.append(lead);
-  AppendNumber(static_cast<int>(rgb >> 16), out);
-  out.push_back(';');
-  AppendNumber(static_cast<int>((rgb >> 8) & 0xFF), out);
-  out.push_back(';');
-  AppendNumber(static_cast<int>(rgb & 0xFF), out);
-}
+// Keeps the shortest of the moves offered; of two as short, the first.
+class ScreenRenderer::ShortestMove {
+ public:
+  explicit ShortestMove(const Sequence& first) : best_(first) {}
+  void Offer(const Sequence& candidate) {
+    if (candidate.size() < best_.size()) best_ = candidate;
+  }
+  const Sequence& best() const { return best_; }
 
-// SGR numbers its eight colours red = 1, blue = 4; the CGA the other way
-// round (blue = 1, red = 4).
-constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int Foreground(std::uint8_t attribute) { return attribute & 0x0F; }
-int Background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-bool Blinking(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
-
-}  // namespace
+ private:
+  Sequence best_;
+};
 
 int CursorStyleOf(std::uint16_t shape) {
   const int start_line = (shape >> 8) & 0x1F;
@@ -145,112 +171,106 @@ void ScreenRenderer::MoveTo(int row, int column, std::string& out) {
   if (position_known_ && row == cursor_row_ && column == cursor_column_) {
     return;
   }
-  // The absolute move always works.
-  Sequence best;
-  best.Add("\x1b[");
-  if (row > 0) best.AddNumber(row + 1);
-  if (column > 0) {
-    best.Add(';');
-    best.AddNumber(column + 1);
-  }
-  best.Add('H');
-
+  ShortestMove moves(AbsoluteMove(row, column));
   if (position_known_) {
-    const auto consider = [&best](const Sequence& candidate) {
-      if (candidate.size() < best.size()) best = candidate;
-    };
     const int rows_down = row - cursor_row_;
-
-    // Horizontal moves within the target row, from `from` to `column`.
-    const auto horizontal = [&](int from, bool may_write_through,
-                                Sequence prefix) {
-      if (from == column) {
-        consider(prefix);
-        return;
-      }
-      if (column > from) {
-        Sequence forward = prefix;
-        forward.AddMove(column - from, 'C');
-        consider(forward);
-        if (may_write_through && column - from <= kMaxWriteThrough &&
-            attribute_known_) {
-          // Writing the cells in between again moves the cursor too, when
-          // the terminal already shows them in the current colours.
-          Sequence through = prefix;
-          bool usable = true;
-          for (int c = from; c < column && usable; ++c) {
-            const std::size_t index = static_cast<std::size_t>(row) *
-                                          static_cast<std::size_t>(width_) +
-                                      static_cast<std::size_t>(c);
-            const ShadowCell& shown = shadow_[index];
-            usable = shown.known && shown.cell == cells_[index] &&
-                     shown.cell.attribute == attribute_;
-            if (usable) {
-              through.Add(GlyphIn(options_.charset, shown.cell.character));
-            }
-          }
-          if (usable) consider(through);
-        }
-      } else {
-        const int back = from - column;
-        if (back <= kMaxRepeatedMove) {
-          Sequence backspaces = prefix;
-          backspaces.Repeat('\b', back);
-          consider(backspaces);
-        }
-        Sequence backward = prefix;
-        backward.AddMove(back, 'D');
-        consider(backward);
-      }
-      Sequence absolute = prefix;
-      absolute.AddMove(column + 1, 'G');
-      consider(absolute);
-      Sequence from_start = prefix;
-      from_start.Add('\r');
-      if (column > 0) from_start.AddMove(column, 'C');
-      consider(from_start);
-    };
-
-    // Straight up or down first, keeping the column.
-    Sequence vertical;
-    if (rows_down < 0) {
-      vertical.AddMove(-rows_down, 'A');
-    } else if (rows_down > 0) {
-      Sequence down;
-      down.AddMove(rows_down, 'B');
-      vertical = down;
-      if (options_.bare_line_feed && rows_down <= kMaxRepeatedMove) {
-        Sequence feeds;
-        feeds.Repeat('\n', rows_down);
-        if (feeds.size() < vertical.size()) vertical = feeds;
-      }
-    }
-    if (rows_down != 0) {
-      Sequence line;
-      line.AddMove(row + 1, 'd');
-      if (line.size() < vertical.size()) vertical = line;
-    }
-    horizontal(cursor_column_, rows_down == 0, vertical);
-
-    // Carriage return and line feeds reach column 1 of a lower row whether
-    // or not the terminal adds a CR to each line feed.
-    if (rows_down > 0 && rows_down <= kMaxRepeatedMove) {
-      Sequence feeds;
-      feeds.Add('\r');
-      feeds.Repeat('\n', rows_down);
-      if (column == 0) {
-        consider(feeds);
-      } else {
-        Sequence forward = feeds;
-        forward.AddMove(column, 'C');
-        consider(forward);
-      }
-    }
+    // Straight up or down first, keeping the column, then along the row.
+    OfferAlongRow(row, cursor_column_, column, rows_down == 0,
+                  VerticalMove(row, rows_down), moves);
+    OfferLineStarts(rows_down, column, moves);
   }
-  out.append(best.view());
+  out.append(moves.best().view());
   position_known_ = true;
   cursor_row_ = row;
   cursor_column_ = column;
+}
+
+ScreenRenderer::Sequence ScreenRenderer::VerticalMove(int row,
+                                                      int rows_down) const {
+  Sequence vertical;
+  if (rows_down < 0) {
+    vertical.AddMove(-rows_down, 'A');
+  } else if (rows_down > 0) {
+    vertical.AddMove(rows_down, 'B');
+    if (options_.bare_line_feed && rows_down <= kMaxRepeatedMove) {
+      Sequence feeds;
+      feeds.Repeat('\n', rows_down);
+      if (feeds.size() < vertical.size()) vertical = feeds;
+    }
+  }
+  if (rows_down != 0) {
+    Sequence line;
+    line.AddMove(row + 1, 'd');
+    if (line.size() < vertical.size()) vertical = line;
+  }
+  return vertical;
+}
+
+void ScreenRenderer::OfferAlongRow(int row, int from, int column,
+                                   bool may_write_through,
+                                   const Sequence& prefix,
+                                   ShortestMove& moves) const {
+  if (from == column) {
+    moves.Offer(prefix);
+    return;
+  }
+  if (column > from) {
+    Sequence forward = prefix;
+    forward.AddMove(column - from, 'C');
+    moves.Offer(forward);
+    Sequence through = prefix;
+    if (may_write_through && AddWriteThrough(row, from, column, through)) {
+      moves.Offer(through);
+    }
+  } else {
+    const int back = from - column;
+    if (back <= kMaxRepeatedMove) {
+      Sequence backspaces = prefix;
+      backspaces.Repeat('\b', back);
+      moves.Offer(backspaces);
+    }
+    Sequence backward = prefix;
+    backward.AddMove(back, 'D');
+    moves.Offer(backward);
+  }
+  Sequence absolute = prefix;
+  absolute.AddMove(column + 1, 'G');
+  moves.Offer(absolute);
+  Sequence from_start = prefix;
+  from_start.Add('\r');
+  if (column > 0) from_start.AddMove(column, 'C');
+  moves.Offer(from_start);
+}
+
+bool ScreenRenderer::AddWriteThrough(int row, int from, int column,
+                                     Sequence& move) const {
+  if (column - from > kMaxWriteThrough || !attribute_known_) return false;
+  // Writing the cells in between again moves the cursor too, when the
+  // terminal already shows them in the current colours.
+  const std::size_t base =
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+  for (int c = from; c < column; ++c) {
+    const std::size_t index = base + static_cast<std::size_t>(c);
+    const ShadowCell& shown = shadow_[index];
+    if (!shown.known || shown.cell != cells_[index] ||
+        shown.cell.attribute != attribute_) {
+      return false;
+    }
+    move.Add(GlyphIn(options_.charset, shown.cell.character));
+  }
+  return true;
+}
+
+void ScreenRenderer::OfferLineStarts(int rows_down, int column,
+                                     ShortestMove& moves) const {
+  // Carriage return and line feeds reach column 1 of a lower row whether
+  // or not the terminal adds a CR to each line feed.
+  if (rows_down <= 0 || rows_down > kMaxRepeatedMove) return;
+  Sequence feeds;
+  feeds.Add('\r');
+  feeds.Repeat('\n', rows_down);
+  if (column > 0) feeds.AddMove(column, 'C');
+  moves.Offer(feeds);
 }
 
 void ScreenRenderer::SetAttribute(std::uint8_t attribute, std::string& out) {

@@ -121,8 +121,26 @@ class ScreenRenderer {
 
   bool NeedsDraw(std::size_t index) const;
   static bool IsBlank(const Cell& cell);
+  // A short control sequence built on the stack, and the shortest of the
+  // cursor moves offered.
+  class Sequence;
+  class ShortestMove;
   // Moves the terminal cursor to (row, column), the shortest way.
   void MoveTo(int row, int column, std::string& out);
+  static Sequence AbsoluteMove(int row, int column);
+  // From the cursor's row `rows_down` rows to `row`, keeping the column.
+  Sequence VerticalMove(int row, int rows_down) const;
+  // Offers the moves in `row` from column `from` to `column`, each after
+  // `prefix`; writing the cells in between again only if
+  // `may_write_through`.
+  void OfferAlongRow(int row, int from, int column, bool may_write_through,
+                     const Sequence& prefix, ShortestMove& moves) const;
+  // Adds to `move` the glyphs of `row` from column `from` up to `column`
+  // when the terminal shows them already in the current colours; false,
+  // with `move` half made, when it does not.
+  bool AddWriteThrough(int row, int from, int column, Sequence& move) const;
+  // Offers a carriage return and line feeds to a row `rows_down` below.
+  void OfferLineStarts(int rows_down, int column, ShortestMove& moves) const;
   void SetAttribute(std::uint8_t attribute, std::string& out);
   // The first column from which row `row` up to the visible right edge holds
   // only written blanks of the attribute of its last visible cell; the
