@@ -29,13 +29,15 @@ async function main() {
   for (let i = 2; i < process.argv.length; i += 2) {
     args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   }
-  const files = fs.readdirSync(args.site).sort();
+  // The site's files, those in its folders too (the page's scripts).
+  const files = fs.readdirSync(args.site, {recursive: true}).sort()
+      .filter((file) => fs.statSync(path.join(args.site, file)).isFile());
   let total = 0;
   console.log('site files:');
   for (const file of files) {
     const size = fs.statSync(path.join(args.site, file)).size;
     total += size;
-    console.log(`  ${file.padEnd(18)} ${String(size).padStart(7)} bytes`);
+    console.log(`  ${file.padEnd(20)} ${String(size).padStart(7)} bytes`);
   }
   const licence = fs.statSync(path.join(args.site, 'font-licence.txt')).size;
   console.log(`site size: ${total} bytes (${(total / 1024).toFixed(1)} KiB), ` +

@@ -1,7 +1,8 @@
 // Makes the single-file page, to be opened from disk: the built site's
 // index.html with its style sheet, the font and the icon (as data URLs),
-// the module (built with its wasm inside) and page.js written into it; no
-// manifest or service worker, which a page from disk cannot have.
+// the module (built with its wasm inside) and the page's scripts written
+// into it; no manifest or service worker, which a page from disk cannot
+// have.
 //   node single_file.js <built site dir> <module .js> <font .woff2> <out .html>
 'use strict';
 
@@ -28,8 +29,12 @@ replace('href="icon.svg"', `href="data:image/svg+xml;base64,${
 replace('<html lang="en">', '<html lang="en" data-single>');
 replace('<link rel="stylesheet" href="page.css">', `<style>\n${css}</style>`);
 replace('<script src="kalendrix.js"></script>', inlineScript(read(moduleFile)));
-replace('<script src="page.js"></script>',
-        inlineScript(read(path.join(source, 'page.js'))));
+// The page's own scripts, each in its place.
+const scripts = html.match(/<script src="page\/[^"]+"><\/script>/g) || [];
+if (!scripts.length) throw new Error('index.html lacks the page\'s scripts');
+for (const tag of scripts) {
+  replace(tag, inlineScript(read(path.join(source, /src="([^"]+)"/.exec(tag)[1]))));
+}
 // No licence file beside a single page: the licence's own address instead.
 replace('href="font-licence.txt"',
         'href="https://creativecommons.org/licenses/by-sa/4.0/"');

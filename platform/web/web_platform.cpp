@@ -9,7 +9,7 @@ namespace {
 
 static_assert(sizeof(Cell) == 2, "the page reads two bytes per cell");
 
-// --- The page's side: functions of the Module object that page.js made.
+// --- The page's side: functions of the Module object that the page made.
 
 EM_JS(void, PageShow,
       (const void* cells, const void* rows, int width, int height, int row,
