@@ -372,7 +372,19 @@ class Parser {
     }
     const Token inner = Parse(p + 1, n - 1);
     if (inner.status == Status::kNeedMore) return inner;
+    // Alt with a printable character does nothing in the program, but Esc
+    // does: a multiplexer that holds a typed Esc for a while passes it on
+    // together with the next key, so Esc and a character are the two keys.
+    if (inner.status == Status::kKey && next != 0x9B && next != 0x8F &&
+        IsPlainCharacter(inner.event)) {
+      return escape;
+    }
     return WithAlt(inner);
+  }
+
+  static bool IsPlainCharacter(const KeyEvent& event) {
+    return !event.named && event.mods == 0 && event.code >= 0x20 &&
+           event.code != 0x7F;
   }
 
   static Token WithAlt(Token token) {

@@ -1,8 +1,10 @@
 // Reads one key from the bytes a terminal sends: plain bytes, UTF-8
 // characters, the CSI and SS3 sequences of xterm and its kin, VT220, rxvt,
 // the Linux console and the CSI-u and modifyOtherKeys forms, and the Esc
-// prefix that stands for Alt. The result is a neutral key event; what the
-// PC keyboard makes of it is the PC key map's business (platform/pc_keys).
+// prefix that stands for Alt with a key that is no printable character (Esc
+// and a printable character are Esc and then that character). The result
+// is a neutral key event; what the PC keyboard makes of it is the PC key
+// map's business (platform/pc_keys).
 #pragma once
 
 #include <cstddef>

@@ -320,8 +320,7 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
         picture, 12,
         From(15, screen ? "Starting Date :  ? xx" : "Starting Date :  ? xxx"));
   })) << Saved("controls");
-  // Esc clears the line; what is typed next waits until it has, or it
-  // would follow the Esc as an Alt key.
+  // Esc clears the line.
   term_->Key("Escape");
   EXPECT_TRUE(term_->WaitForShot([&](const Picture& picture) {
     return RowShowsBeforeCursor(picture, 12, From(15, "Starting Date :  ? "));

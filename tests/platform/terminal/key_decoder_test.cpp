@@ -220,24 +220,16 @@ const KeyCase kKeyCases[] = {
     {"\x1b[91;5u", K(0x1A, 0x1B)},
     {"\x00"sv, K(0x03, 0x00)},
     {"\x1b[50;5u", K(0x03, 0x00)},
-    // Alt with letters, top-row digits, minus and equals.
-    {"\x1b"
-     "a",
-     K(0x1E, 0)},
-    {"\x1bq", K(0x10, 0)},
-    {"\x1bM", K(0x32, 0)},
+    // Alt with letters, top-row digits, minus and equals, as the extended
+    // forms tell them from Esc and the character.
     {"\x1b[97;3u", K(0x1E, 0)},
-    {"\x1b"
-     "1",
-     K(0x78, 0)},
-    {"\x1b"
-     "9",
-     K(0x80, 0)},
-    {"\x1b"
-     "0",
-     K(0x81, 0)},
-    {"\x1b-", K(0x82, 0)},
-    {"\x1b=", K(0x83, 0)},
+    {"\x1b[113;3u", K(0x10, 0)},
+    {"\x1b[27;4;77~", K(0x32, 0)},
+    {"\x1b[49;3u", K(0x78, 0)},
+    {"\x1b[27;3;57~", K(0x80, 0)},
+    {"\x1b[48;3u", K(0x81, 0)},
+    {"\x1b[45;3u", K(0x82, 0)},
+    {"\x1b[61;3u", K(0x83, 0)},
     // Printable characters, with their keys' scan codes.
     {"a", K(0x1E, 'a')},
     {"A", K(0x1E, 'A')},
@@ -317,23 +309,27 @@ TEST(KeyDecoderTest, EscPrefixAddsAltOrStandsAlone) {
   };
   const Case cases[] = {
       {"\x1b\x1b", {K(0x01, 0x1B), K(0x01, 0x1B)}},
-      {"\x1b\x1bx", {K(0x01, 0x1B), K(0x2D, 0)}},
+      // Esc and a printable character are both keys: a multiplexer passes
+      // on an Esc together with the key typed soon after it.
+      {"\x1b\x1bx", {K(0x01, 0x1B), K(0x01, 0x1B), K(0x2D, 'x')}},
       {"\x1b\x1b\x1b[A", {K(0x01, 0x1B), K(0x98, 0)}},
-      {"\x1bxy", {K(0x2D, 0), K(0x15, 'y')}},
+      {"\x1bxy", {K(0x01, 0x1B), K(0x2D, 'x'), K(0x15, 'y')}},
+      {"\x1b"
+       "5",
+       {K(0x01, 0x1B), K(0x06, '5')}},
+      {"\x1b ", {K(0x01, 0x1B), K(0x39, ' ')}},
+      {"\x1b!", {K(0x01, 0x1B), K(0x02, '!')}},
       // Esc '[' and Esc 'O' that start no sequence are Alt-[ and Alt-O.
       {"\x1b[", {K(0x1A, 0)}},
       {"\x1bO", {K(0x18, 0)}},
       {"\x1b\x1b[", {K(0x01, 0x1B), K(0x1A, 0)}},
       {"\x1bO\r", {K(0x18, 0), K(0x1C, 0x0D)}},
+      // Alt stays with the keys that are no printable character.
       {"\x1b\t", {K(0xA5, 0)}},
       {"\x1b\x08", {K(0x0E, 0)}},
-      {"\x1b ", {K(0x39, ' ')}},
-      {"\x1b;", {K(0x27, 0)}},
-      {"\x1b!", {K(0x78, 0)}},
       // Alt with keys the PC has no code for is dropped, the next key kept.
       {"\x1b\x01z", {K(0x2C, 'z')}},
       {"\x1b\x00z"sv, {K(0x2C, 'z')}},
-      {"\x1b\xc3\xa9z", {K(0x2C, 'z')}},
       {"\x1b\x1b[1;5Az", {K(0x2C, 'z')}},
       {"\x1b[1;7Az", {K(0x2C, 'z')}},
   };

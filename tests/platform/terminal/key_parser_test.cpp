@@ -57,7 +57,19 @@ const Case kCases[] = {
     // Esc alone, before and after the wait, and as the Alt prefix.
     {"\x1b", kMore, Status::kNeedMore, 0, {}},
     {"\x1b", kEnd, Status::kKey, 1, Named(Key::kEscape)},
-    {"\x1bxy", kMore, Status::kKey, 2, Char('x', kModAlt)},
+    // Esc and a printable character, as a multiplexer passes on an Esc
+    // and the key typed soon after it: the Esc key first. Alt stays with
+    // the keys it changes.
+    {"\x1bxy", kMore, Status::kKey, 1, Named(Key::kEscape)},
+    {"\x1b"
+     "5",
+     kMore, Status::kKey, 1, Named(Key::kEscape)},
+    {"\x1b ", kMore, Status::kKey, 1, Named(Key::kEscape)},
+    {"\x1b\xc3\xa9"sv, kMore, Status::kKey, 1, Named(Key::kEscape)},
+    {"\x1b\r", kMore, Status::kKey, 2, Named(Key::kEnter, kModAlt)},
+    {"\x1b\x7f", kMore, Status::kKey, 2, Named(Key::kBackspace, kModAlt)},
+    {"\x1b\x01"sv, kMore, Status::kKey, 2, Char('a', kModCtrl | kModAlt)},
+    {"\x1b[1;3A", kMore, Status::kKey, 6, Named(Key::kUp, kModAlt)},
     {"\x1b\x1bx", kMore, Status::kKey, 1, Named(Key::kEscape)},
     {"\x1b\x1b[A", kMore, Status::kKey, 4, Named(Key::kUp, kModAlt)},
     {"\x1b\x1b", kMore, Status::kNeedMore, 0, {}},
