@@ -47,7 +47,9 @@ file(READ ${packaging}/changelog.Debian changelog LIMIT 200)
 if(NOT changelog MATCHES "^${CPACK_DEBIAN_PACKAGE_NAME} \\(([^)]+)\\)")
   message(FATAL_ERROR "packaging/changelog.Debian: no version on its first line")
 endif()
-if(NOT CMAKE_MATCH_1 STREQUAL version)
+# A snapshot (a version that is not digits and dots alone) has no entry.
+if(NOT CMAKE_MATCH_1 STREQUAL version AND
+   CPACK_PACKAGE_VERSION MATCHES "^[0-9.]+$")
   message(FATAL_ERROR "packaging/changelog.Debian: the newest entry is "
           "${CMAKE_MATCH_1}, the package is ${version}: add an entry for it")
 endif()

@@ -183,9 +183,10 @@ def main():
     source = os.path.abspath(args.source)
     work = os.path.abspath(args.work)
     dist = os.path.abspath(args.dist)
-    cmake = open(os.path.join(source, "CMakeLists.txt")).read()
-    version = re.search(r"^project\(kalendrix VERSION ([0-9.]+) ", cmake,
-                        re.M).group(1)
+    cmake = git(source, "show", "HEAD:CMakeLists.txt").decode()
+    version = subprocess.run(
+        ["sh", os.path.join(source, "packaging", "version.sh"), "--commit",
+         source], check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
     epoch = int(git(source, "log", "-1", "--format=%ct", "HEAD"))
     name = f"kalendrix-{version}"
     linux = {arch: f"{name}-linux-{arch}" for arch in ("x86_64", "aarch64")}
@@ -386,17 +387,22 @@ def main():
             check(f"Kalendrix {version}.".encode() in
                   contents.get(f"{folder}/{page}", b""),
                   f"{label}: {page} does not name version {version}")
+        check(f"'kalendrix-{version}'".encode() in
+              contents.get(f"{folder}/site/sw.js", b""),
+              f"{label}: the service worker's cache is not named for {version}")
 
         # The source.
         label = f"{name}.tar.gz"
         members, contents = tar_members(os.path.join(dist, label))
         tracked = git(source, "ls-tree", "-r", "--name-only", "HEAD").decode()
         files_in = {f"{name}/{path}" for path in tracked.splitlines()}
-        check({n for n, m in members.items() if not m.isdir()} == files_in,
-              f"{label}: its files are not the commit's")
+        check({n for n, m in members.items() if not m.isdir()} ==
+              files_in | {f"{name}/VERSION"},
+              f"{label}: its files are not the commit's and VERSION")
+        check(contents.get(f"{name}/VERSION") == f"{version}\n".encode(),
+              f"{label}: VERSION is not {version}")
         check_tar_stamps(label, members, epoch, file_mode=None)
-        check(contents.get(f"{name}/CMakeLists.txt") == cmake.encode() or
-              git(source, "status", "--porcelain", "CMakeLists.txt"),
+        check(contents.get(f"{name}/CMakeLists.txt") == cmake.encode(),
               f"{label}: CMakeLists.txt is not the commit's")
 
         # No binary tells where it was built.

@@ -9,7 +9,8 @@
 #   kalendrix-V-windows-x64.zip        kalendrix.exe and README.txt
 #   kalendrix-V-web.zip                the site and the single-file page
 #   kalendrix-V.tar.gz                 the source (git archive)
-# V is the project's VERSION in CMakeLists.txt.
+# V is the commit's version (packaging/version.sh): the project's VERSION
+# where the commit is tagged with it, a snapshot's version otherwise.
 #
 # The builds start from the exported source, never from the work tree, so
 # that every file is made from the commit alone, and they run side by side.
@@ -37,13 +38,28 @@ need git cmake tar gzip python3 dpkg-buildflags dpkg-shlibdeps dpkg-architecture
   cpack file aarch64-linux-gnu-g++ x86_64-w64-mingw32-g++-posix emcmake
 
 cd "$source_dir"
+# The release is made of a commit of the project's own repository: not of an
+# unpacked source tarball, nor of a copy of the source inside some other
+# repository, whose HEAD is not the project's.
+top=$(git rev-parse --show-toplevel 2>/dev/null || true)
+if [ -z "$top" ]; then
+  echo "make dist: $source_dir is not a git clone: a release is made of a commit of" \
+    "Kalendrix's repository (an unpacked source tarball builds with make all or make deb)" >&2
+  exit 1
+fi
+if [ "$(cd "$top" && pwd -P)" != "$(pwd -P)" ]; then
+  echo "make dist: $source_dir is inside the git repository $top, not a clone of" \
+    "Kalendrix's own: a release is made of a commit of Kalendrix's repository" >&2
+  exit 1
+fi
 git rev-parse --verify -q HEAD >/dev/null ||
-  { echo "make dist: $source_dir is not a git work tree with a commit" >&2; exit 1; }
+  { echo "make dist: the repository at $source_dir has no commit yet" >&2; exit 1; }
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "make dist: the work tree has uncommitted changes; the release is made from HEAD without them" >&2
 fi
-version=$(sed -n 's/^project(kalendrix VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "make dist: no VERSION in CMakeLists.txt's project()" >&2; exit 1; }
+# The release's version: a commit tagged v<VERSION> gives that version, any
+# other a snapshot version that names the commit.
+version=$(sh "$packaging/version.sh" --commit "$source_dir")
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH
 # The archive tools and the zip writer take the time from here; the
@@ -61,7 +77,12 @@ name=kalendrix-$version
 
 # The source: git archive stamps every member with the commit's time; the
 # modes are 0755 and 0644 whatever the umask of this machine.
-git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD >"$work/source.tar"
+# The source carries its version in the file VERSION, as it has no history.
+mkdir "$work/version"
+printf '%s\n' "$version" >"$work/version/VERSION"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/version/VERSION"
+git -c tar.umask=0022 archive --format=tar --prefix="$name/" \
+  --add-file="$work/version/VERSION" HEAD >"$work/source.tar"
 gzip -9 -n <"$work/source.tar" >"$out/$name.tar.gz"
 tar -xf "$work/source.tar" -C "$work"
 src=$work/$name
