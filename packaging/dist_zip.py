@@ -27,11 +27,15 @@ def main():
             entries.append((os.path.relpath(path, base).replace(os.sep, "/"),
                             path))
     entries.append((folder, os.path.join(base, folder)))
+    # Sorted by the names as the zip holds them, a folder's with its slash
+    # ("site/page.css" before "site/page/").
+    entries = [(name + "/" if os.path.isdir(path) else name, path)
+               for name, path in entries]
     with zipfile.ZipFile(output, "w") as archive:
         for name, path in sorted(entries):
             mode = os.stat(path).st_mode
             if stat.S_ISDIR(mode):
-                info = zipfile.ZipInfo(name + "/", stamp)
+                info = zipfile.ZipInfo(name, stamp)
                 info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
                 archive.writestr(info, b"")
                 continue
