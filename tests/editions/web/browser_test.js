@@ -626,28 +626,52 @@ const tests = {
   // --- The bell.
   async 'the bell flashes at most 3 times in any second, and its mute is remembered'(ctx) {
     const {page} = await openPage(ctx.browser, ctx.url);
+    // Each time the border lights up, as the user sees it.
     await page.evaluate(() => {
-      window.testFlashes = [];
+      window.testLit = 0;
+      const screen = document.getElementById('screen');
+      let on = false;
       new MutationObserver(() => {
-        const on = document.getElementById('screen').classList.contains('flash');
-        if (on && !window.testFlashOn) window.testFlashes.push(performance.now());
-        window.testFlashOn = on;
-      }).observe(document.getElementById('screen'), {attributes: true});
+        if (screen.classList.contains('flash') && !on) ++window.testLit;
+        on = screen.classList.contains('flash');
+      }).observe(screen, {attributes: true});
     });
-    // Up rings the bell in the date line: 30 keys a second for 2 seconds.
-    for (let i = 0; i < 60; ++i) {
+    // Up rings the bell in the date line. The keys go as fast as the
+    // machine types them, for 3 seconds of the page's clock or until a
+    // 5th flash, however fast or slow that is.
+    let presses = 0;
+    for (;;) {
       await page.keyboard.press('ArrowUp');
-      await new Promise((resolve) => setTimeout(resolve, 33));
+      ++presses;
+      const {count, since} = await page.evaluate(() => {
+        const flashes = window.kalendrix.flashes();
+        return {count: flashes.length, since: performance.now() - flashes[0].start};
+      });
+      if (count >= 5 || since >= 3000 || presses >= 3000) break;
     }
-    await eventually(page, () => window.kalendrix.idle, 'the last bell');
-    const {flashes, bells} = await page.evaluate(() => ({
-      flashes: window.testFlashes, bells: window.kalendrix.bells}));
-    assert.strictEqual(bells, 60);
-    assert.ok(flashes.length >= 3, `flashes: ${flashes.length}`);
-    for (let i = 3; i < flashes.length; ++i) {
-      assert.ok(flashes[i] - flashes[i - 3] >= 1000,
-                `4 flashes within ${flashes[i] - flashes[i - 3]} ms`);
-    }
+    await eventually(page, () => window.kalendrix.idle &&
+                     !document.getElementById('screen').classList.contains('flash'),
+                     'the last bell and the end of its flash');
+    const {flashes, lit, bells} = await page.evaluate(() => ({
+      flashes: window.kalendrix.flashes(), lit: window.testLit,
+      bells: window.kalendrix.bells}));
+    assert.strictEqual(bells, presses);
+    const shown = JSON.stringify(flashes.map(({start, end}) => [Math.round(start),
+                                                                Math.round(end)]));
+    assert.ok(flashes.length >= 3, `flashes: ${shown}`);
+    assert.strictEqual(lit, flashes.length, `the border lit up as often as it flashed: ${shown}`);
+    // A flash lasts long enough to be seen, the border is dark long enough
+    // between two to see them apart, and no 4 start in a second.
+    flashes.forEach(({start, end}, i) => {
+      assert.ok(end - start >= 90, `a flash too short to be seen: ${shown}`);
+      if (i > 0) {
+        assert.ok(start - flashes[i - 1].end >= 99,
+                  `two flashes too close to be seen apart: ${shown}`);
+      }
+      if (i >= 3) {
+        assert.ok(start - flashes[i - 3].start >= 1000, `4 flashes in a second: ${shown}`);
+      }
+    });
     await page.click('#mute');
     await page.reload();
     await eventually(page, () => window.kalendrix && window.kalendrix.idle, 'the reload');

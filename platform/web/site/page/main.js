@@ -102,6 +102,11 @@
     get bells() {
       return run.bells;
     },
+    // The last flashes of the bell, as {start, end} in ms on the page's
+    // clock (end null while it shows).
+    flashes() {
+      return bell.shown.map((flash) => ({...flash}));
+    },
     get scale() {
       return fitting.scale;
     },
