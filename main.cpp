@@ -11,7 +11,7 @@
 
 #include "app/command_line.hpp"
 #include "app/run.hpp"
-#include "platform/process_console.hpp"
+#include "platform/kit/process_console.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display_memory.hpp"
+#include "platform/kit/display_memory.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal/screen_renderer.hpp"
 

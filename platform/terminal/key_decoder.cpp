@@ -1,6 +1,6 @@
 #include "platform/terminal/key_decoder.hpp"
 
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 #include "platform/terminal/key_parser.hpp"
 
 namespace kalendrix {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 #include "platform/platform.hpp"
 #include "platform/terminal/terminal_charset.hpp"
 

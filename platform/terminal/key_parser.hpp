@@ -4,14 +4,14 @@
 // prefix that stands for Alt with a key that is no printable character (Esc
 // and a printable character are Esc and then that character). The result
 // is a neutral key event; what the PC keyboard makes of it is the PC key
-// map's business (platform/pc_keys).
+// map's business (platform/kit/pc_keys).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 #include "platform/terminal/terminal_charset.hpp"
 
 namespace kalendrix {

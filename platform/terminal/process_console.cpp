@@ -1,6 +1,6 @@
 // The process console on a POSIX system: the terminal of standard input
 // and output.
-#include "platform/process_console.hpp"
+#include "platform/kit/process_console.hpp"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/room_line.hpp"
+#include "platform/kit/room_line.hpp"
 
 namespace kalendrix {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <climits>
 
-#include "platform/cga_palette.hpp"
-#include "platform/cp437.hpp"
+#include "platform/kit/cga_palette.hpp"
+#include "platform/kit/cp437.hpp"
 #include "platform/terminal/decimal_digits.hpp"
 
 namespace kalendrix {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 namespace kalendrix {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/stdio_platform.hpp"
 #include "platform/platform.hpp"
-#include "platform/stdio_platform.hpp"
 #include "platform/terminal/display_mirror.hpp"
 #include "platform/terminal/key_wait.hpp"
 #include "platform/terminal/room_wait.hpp"

@@ -6,7 +6,7 @@
 // Home for Ctrl+K), so a keyboard user keeps the browser's keys.
 #pragma once
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 
 namespace kalendrix {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 namespace kalendrix {
 

@@ -2,14 +2,14 @@
 // key by its KeyboardEvent `key` (what the key means on the user's layout)
 // and `code` (where it sits on the keyboard); the page hands both names and
 // the modifiers over as they are, and this is the one place that makes key
-// events of them. The PC key map (platform/pc_keys) then gives the
+// events of them. The PC key map (platform/kit/pc_keys) then gives the
 // keystrokes, as for every other back-end.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 
 namespace kalendrix {
 

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 
 namespace kalendrix {
 namespace {

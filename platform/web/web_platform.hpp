@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_platform.hpp"
-#include "platform/key_event.hpp"
+#include "platform/kit/display_platform.hpp"
+#include "platform/kit/key_event.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 namespace kalendrix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 #include "platform/windows/key_records.hpp"
 
 namespace kalendrix {

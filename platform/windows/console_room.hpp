@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "platform/room_line.hpp"
+#include "platform/kit/room_line.hpp"
 #include "platform/windows/console_screen.hpp"
 
 namespace kalendrix {

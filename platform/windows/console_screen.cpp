@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/cga_palette.hpp"
-#include "platform/cp437.hpp"
+#include "platform/kit/cga_palette.hpp"
+#include "platform/kit/cp437.hpp"
 #include "platform/windows/console_cells.hpp"
 
 namespace kalendrix {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_memory.hpp"
+#include "platform/kit/display_memory.hpp"
 
 namespace kalendrix {
 

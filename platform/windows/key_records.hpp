@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 
 namespace kalendrix {
 

@@ -1,7 +1,7 @@
 // The process console on Windows: the console of the standard handles,
 // with the C library's streams in binary mode, so that what main writes
 // itself (the help text) has the same bytes as on other systems.
-#include "platform/process_console.hpp"
+#include "platform/kit/process_console.hpp"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,6 +1,6 @@
 #include "platform/windows/windows_platform.hpp"
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 #include "platform/windows/console_room.hpp"
 
 namespace kalendrix {

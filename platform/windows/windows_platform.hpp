@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/stdio_platform.hpp"
 #include "platform/platform.hpp"
-#include "platform/stdio_platform.hpp"
 #include "platform/windows/console_ctrl.hpp"
 #include "platform/windows/console_keys.hpp"
 #include "platform/windows/console_screen.hpp"

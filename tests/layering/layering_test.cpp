@@ -32,16 +32,19 @@ struct Layer {
 
 // From the top. The process entries build a back-end and hand it to app/,
 // the composition root, which alone knows the layers of the program's logic
-// beneath it. Each back-end implements the machine interface of platform/
-// and knows nothing else: not the program, not another back-end. The
-// calendar and the arithmetic know no machine at all.
+// beneath it. The program sees the machine through its interface in
+// platform/ alone; the back-ends' kit in platform/kit/ (display memory, key
+// events, the stream glue, code page 437) is for the back-ends and the
+// entries that build them, never for the program. Each back-end implements
+// the machine interface and knows nothing else: not the program, not
+// another back-end. The calendar and the arithmetic know no machine at all.
 const std::vector<Layer> kLayers = {
     {"main.cpp",
      {"app/", "dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
-      "platform/terminal/", "platform/windows/", "platform/"}},
+      "platform/terminal/", "platform/windows/", "platform/kit/", "platform/"}},
     {"wasm/",
      {"app/", "dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
-      "platform/web/", "platform/web/node/", "platform/"}},
+      "platform/web/", "platform/web/node/", "platform/kit/", "platform/"}},
     {"app/",
      {"dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
       "platform/"}},
@@ -51,10 +54,11 @@ const std::vector<Layer> kLayers = {
     {"runtime/", {"calendar/", "numeric/", "platform/"}},
     {"calendar/", {}},
     {"numeric/", {}},
-    {"platform/terminal/", {"platform/"}},
-    {"platform/windows/", {"platform/"}},
-    {"platform/web/", {"platform/"}},
-    {"platform/web/node/", {"platform/"}},
+    {"platform/terminal/", {"platform/kit/", "platform/"}},
+    {"platform/windows/", {"platform/kit/", "platform/"}},
+    {"platform/web/", {"platform/kit/", "platform/"}},
+    {"platform/web/node/", {"platform/kit/", "platform/"}},
+    {"platform/kit/", {"platform/"}},
     {"platform/", {}},
 };
 

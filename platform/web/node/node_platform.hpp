@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/stdio_platform.hpp"
 #include "platform/platform.hpp"
-#include "platform/stdio_platform.hpp"
 
 namespace kalendrix {
 

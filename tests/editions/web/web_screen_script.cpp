@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/run.hpp"
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 #include "platform/web/browser_keys.hpp"
 #include "platform/web/page_glyph.hpp"
 #include "platform/web/page_keys.hpp"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 namespace {
 

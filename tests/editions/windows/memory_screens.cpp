@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/run.hpp"
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 #include "platform/windows/console_cells.hpp"
 #include "tests/support/memory_platform.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/display_memory.hpp"
+#include "platform/kit/display_memory.hpp"
 #include "platform/windows/console_screen.hpp"
 
 int main() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 namespace kalendrix {
 namespace {

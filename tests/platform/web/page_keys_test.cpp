@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 #include "tests/support/keystroke_print.hpp"
 
 namespace kalendrix {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 
 namespace kalendrix {
 namespace {

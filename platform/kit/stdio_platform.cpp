@@ -1,4 +1,4 @@
-#include "platform/stdio_platform.hpp"
+#include "platform/kit/stdio_platform.hpp"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 #include "tests/support/keystroke_print.hpp"
 
 namespace kalendrix {
 
 namespace {
 
-// The keystroke table of every key (tests/platform/pc_keys_table.inc).
+// The keystroke table of every key (tests/platform/kit/pc_keys_table.inc).
 constexpr std::string_view kTable =
-#include "tests/platform/pc_keys_table.inc"
+#include "tests/platform/kit/pc_keys_table.inc"
     ;
 
 // The table's names of the named keys, in the order of `Key`.

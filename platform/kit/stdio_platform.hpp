@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_platform.hpp"
+#include "platform/kit/display_platform.hpp"
 
 namespace kalendrix {
 

@@ -1,10 +1,10 @@
-#include "platform/pc_keys.hpp"
+#include "platform/kit/pc_keys.hpp"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 #include "platform/scan_codes.hpp"
 
 namespace kalendrix {

@@ -1,4 +1,4 @@
-#include "platform/display_memory.hpp"
+#include "platform/kit/display_memory.hpp"
 
 #include <gtest/gtest.h>
 

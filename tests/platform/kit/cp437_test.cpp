@@ -1,4 +1,4 @@
-#include "platform/cp437.hpp"
+#include "platform/kit/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 // The code point of each byte's glyph, generated from Python's cp437 codec
 // (cp437_code_points.py beside this file).
 constexpr char32_t kCodePage[256] = {
-#include "tests/platform/cp437_code_points.inc"
+#include "tests/platform/kit/cp437_code_points.inc"
 };
 
 // Decodes a well-formed UTF-8 text into code points (the glyphs are known

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/display_memory.hpp"
+#include "platform/kit/display_memory.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {

@@ -1,4 +1,4 @@
-#include "platform/room_line.hpp"
+#include "platform/kit/room_line.hpp"
 
 #include <gtest/gtest.h>
 

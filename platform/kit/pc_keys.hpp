@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/key_event.hpp"
+#include "platform/kit/key_event.hpp"
 #include "platform/platform.hpp"
 
 namespace kalendrix {
