@@ -12,7 +12,7 @@
 // On a shared machine only the paired ratios mean much. Needs node and
 // python3 (for the input), `make all` and `make web`.
 //   node bench/web/batch.js [--native build/kalendrix]
-//       [--batch build-web/platform/web/kalendrix-batch.js]
+//       [--batch build-web/kalendrix-batch.js]
 //       [--computations 100000] [--input FILE] [--output /dev/null]
 //       [--pairs 15] [--node PATH]
 'use strict';
@@ -122,8 +122,7 @@ function phases(nodePath, batch, count, input, output, preloadFile) {
 function main() {
   const args = {
     native: path.join(root, 'build', 'kalendrix'),
-    batch: path.join(root, 'build-web', 'platform', 'web',
-                     'kalendrix-batch.js'),
+    batch: path.join(root, 'build-web', 'kalendrix-batch.js'),
     computations: '100000',
     output: '/dev/null',
     pairs: '15',

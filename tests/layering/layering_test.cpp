@@ -22,29 +22,30 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layer {
-  // A folder of the tree, with its slash ("app/"), or a single file
-  // ("main.cpp"). A file belongs to the longest one that holds it, so
-  // platform/web/node/ is a layer of its own beside platform/web/.
+  // A folder of the tree, with its slash ("app/"), or a single file. A file
+  // belongs to the longest one that holds it, so platform/kit/ is a layer
+  // of its own beside platform/.
   std::string_view name;
   // The layers its files may include, besides their own.
   std::vector<std::string_view> may_include;
 };
 
-// From the top. The process entries build a back-end and hand it to app/,
-// the composition root, which alone knows the layers of the program's logic
-// beneath it. The program sees the machine through its interface in
-// platform/ alone; the back-ends' kit in platform/kit/ (display memory, key
-// events, the stream glue, code page 437) is for the back-ends and the
-// entries that build them, never for the program. Each back-end implements
-// the machine interface and knows nothing else: not the program, not
-// another back-end. The calendar and the arithmetic know no machine at all.
+// From the top. The process entries of the editions build a back-end and
+// hand it to app/, the composition root, which alone knows the layers of
+// the program's logic beneath it. The program sees the machine through its
+// interface in platform/ alone; the back-ends' kit in platform/kit/
+// (display memory, key events, the stream glue, code page 437) is for the
+// back-ends and the entries that build them, never for the program. Each
+// back-end implements the machine interface and knows nothing else: not
+// the program, not another back-end. The calendar and the arithmetic know
+// no machine at all.
 const std::vector<Layer> kLayers = {
-    {"main.cpp",
-     {"app/", "dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
-      "platform/terminal/", "platform/windows/", "platform/kit/", "platform/"}},
-    {"wasm/",
-     {"app/", "dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
-      "platform/web/", "platform/web/node/", "platform/kit/", "platform/"}},
+    {"editions/console/",
+     {"app/", "platform/terminal/", "platform/windows/", "platform/kit/",
+      "platform/"}},
+    {"editions/page/", {"app/", "platform/web/", "platform/kit/", "platform/"}},
+    {"editions/node/",
+     {"app/", "platform/node/", "platform/kit/", "platform/"}},
     {"app/",
      {"dialogue/", "screen/", "runtime/", "calendar/", "numeric/",
       "platform/"}},
@@ -57,7 +58,7 @@ const std::vector<Layer> kLayers = {
     {"platform/terminal/", {"platform/kit/", "platform/"}},
     {"platform/windows/", {"platform/kit/", "platform/"}},
     {"platform/web/", {"platform/kit/", "platform/"}},
-    {"platform/web/node/", {"platform/kit/", "platform/"}},
+    {"platform/node/", {"platform/kit/", "platform/"}},
     {"platform/kit/", {"platform/"}},
     {"platform/", {}},
 };

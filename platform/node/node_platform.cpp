@@ -1,4 +1,4 @@
-#include "platform/web/node/node_platform.hpp"
+#include "platform/node/node_platform.hpp"
 
 #include <emscripten.h>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/run.hpp"
-#include "platform/web/node/node_platform.hpp"
+#include "platform/node/node_platform.hpp"
 
 namespace {
 
