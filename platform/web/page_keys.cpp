@@ -13,7 +13,8 @@ struct NamedKey {
 };
 
 // The `key` names of the keys without a character of their own. Keypad 5
-// without Num Lock is "Clear".
+// without Num Lock is "Clear" (or, in some browsers, "Unidentified": see
+// PageKeyEvent).
 constexpr NamedKey kKeyNames[] = {
     {"ArrowUp", Key::kUp},     {"ArrowDown", Key::kDown},
     {"ArrowLeft", Key::kLeft}, {"ArrowRight", Key::kRight},
@@ -123,6 +124,10 @@ std::optional<KeyEvent> PageKeyEvent(std::string_view key,
         key[0] == code[6]) {
       return KeyEvent::Named(KeyAfter(Key::kPad0, code[6] - '0'), mods);
     }
+  }
+  // Keypad 5 without Num Lock where the browser has no name for it.
+  if (key == "Unidentified" && code == "Numpad5") {
+    return KeyEvent::Named(Key::kBegin, mods);
   }
   if (const std::optional<Key> named = Find(kKeyNames, key)) {
     return KeyEvent::Named(*named, mods);

@@ -107,9 +107,11 @@
 
     keydown(event) {
       // Touch keyboards and input methods send these while composing: their
-      // text comes with the input events.
-      if (event.isComposing || event.keyCode === 229 ||
-          event.key === 'Unidentified' || event.key === 'Process') {
+      // text comes with the input events. Keypad 5 without Num Lock is
+      // "Unidentified" in some browsers, and a key of the program.
+      const pad5 = event.key === 'Unidentified' && event.code === 'Numpad5';
+      if (event.isComposing || (event.keyCode === 229 && !pad5) ||
+          (event.key === 'Unidentified' && !pad5) || event.key === 'Process') {
         return;
       }
       // Ctrl+C copies while text is selected (otherwise it is the break key).
