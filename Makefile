@@ -90,8 +90,8 @@ web-serve: web
 	@echo "Kalendrix at http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
 	cd $(BUILD_WEB)/site && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
-# The browser tests in headless Chromium, compared with the in-memory
-# platform's screens, and the wasm batch edition compared byte for byte
+# The browser tests in Chromium, Firefox and WebKit side by side, compared
+# with the in-memory platform's screens, and the wasm batch edition compared byte for byte
 # with the native build. The npm packages come pinned by the lock file;
 # no browser is downloaded.
 test-web: web test-build

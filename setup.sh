@@ -26,8 +26,10 @@ terminal_test_packages="xvfb xdotool imagemagick fontconfig fonts-pc xterm rxvt-
 # server, key typist and Python of its console and parity tests.
 windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool python3"
 # The browser edition and its tests: emscripten (with Debian's nodejs),
-# headless Chromium, the font and its woff2 converter.
-web_test_packages="emscripten chromium fonts-pc woff2"
+# Chromium, Firefox and WebKit (its WebDriver and MiniBrowser), the font and
+# its woff2 converter; the X server, key typist and screen grabber (xwd) of
+# the tests at real zoom levels.
+web_test_packages="emscripten chromium firefox-esr webkit2gtk-driver fonts-pc woff2 xvfb xdotool x11-apps"
 # The release files (make dist) and their tests: git for the source, the
 # aarch64 cross compiler and qemu to run its program, lintian for the
 # packages, Python for the zips (with the Windows and web groups' tools).

@@ -1,13 +1,16 @@
-// The browser edition in headless Chromium: whole dialogues typed into the
-// served page, each screen compared, row by row with its attributes and
-// the cursor where it is shown, with what the program shows on the
-// in-memory platform for the same key events (tests/web_screen_script).
+// The browser edition in Chromium, Firefox and WebKit: whole dialogues
+// typed into the served page, each screen compared, row by row with its
+// attributes and the cursor where it is shown, with what the program shows
+// on the in-memory platform for the same key events
+// (tests/web_screen_script); and the page's other behaviours, each in the
+// engines that can show it.
 'use strict';
 
 const assert = require('assert');
 const {execFileSync} = require('child_process');
 const url = require('url');
 const {serve, launch, eventually, snapshot} = require('./support');
+const zoomTests = {};
 
 const kModifierKeys = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'];
 
@@ -33,7 +36,96 @@ const inputEvent = (inputType, data = null) => ({inputEvent: {inputType, data}})
 const touchKey = (key) => ({touch: key});
 const hex = (text) => [...text].map((c) => c.codePointAt(0).toString(16)).join(',');
 
-async function perform(page, step) {
+// Put first into each page: records the page's keydowns (the keys the
+// program was given, as the in-memory run is to get them) and its errors.
+function testHook(modifierKeys) {
+  window.testKeydowns = [];
+  window.testErrors = [];
+  document.addEventListener('keydown', (e) => {
+    // Modifiers alone, and the keydowns of input methods (their text comes
+    // as input events) are no keys of the program.
+    if (modifierKeys.includes(e.key) || (e.key === 'Unidentified' && !e.code)) return;
+    const mods = (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) |
+                 (e.ctrlKey ? 4 : 0) | (e.metaKey ? 8 : 0);
+    window.testKeydowns.push({key: e.key, code: e.code, mods});
+  }, true);
+  window.addEventListener('error', (e) => {
+    const target = e.target;
+    window.testErrors.push(target && target !== window ?
+        `failed: ${target.src || target.href}` : e.message);
+  }, true);
+  window.addEventListener('unhandledrejection', (e) => {
+    window.testErrors.push(`unhandled: ${e.reason}`);
+  });
+  const error = console.error.bind(console);
+  console.error = (...args) => {
+    window.testErrors.push(args.join(' '));
+    error(...args);
+  };
+}
+const kHook = `(${testHook})(${JSON.stringify(kModifierKeys)});`;
+
+// WebDriver's code points for the two Enter keys, the main one and the
+// keypad's (puppeteer's WebDriver BiDi keyboard sends the keypad's for
+// "Enter", and knows no "NumpadEnter").
+const kBidiKeys = {Enter: '\uE006', NumpadEnter: '\uE007'};
+
+async function chord(page, ...keys) {
+  let key = keys.pop();
+  if (page.browser && page.browser().protocol === 'webDriverBiDi') key = kBidiKeys[key] || key;
+  for (const mod of keys) await page.keyboard.down(mod);
+  await page.keyboard.press(key);
+  for (const mod of [...keys].reverse()) await page.keyboard.up(mod);
+}
+
+// Puts `text` on the clipboard with the real copy key: a copy from a field
+// of the test's own, whose copy event gives the text as it is (line ends
+// and all).
+async function copyWithKeys(page, text) {
+  await page.evaluate((text) => {
+    window.testFocus = document.activeElement;
+    const field = document.createElement('textarea');
+    field.id = 'test-clipboard';
+    field.value = 'x';
+    document.body.append(field);
+    field.select();
+    field.addEventListener('copy', (event) => {
+      event.clipboardData.setData('text/plain', text);
+      event.preventDefault();
+    }, {once: true});
+  }, text);
+  await chord(page, 'Control', 'c');
+  await page.evaluate(() => {
+    document.getElementById('test-clipboard').remove();
+    window.testFocus.focus();
+  });
+}
+
+// What the clipboard holds, pasted with the real paste key into a field of
+// the test's own.
+async function pasteWithKeys(page) {
+  await page.evaluate(() => {
+    window.testFocus = document.activeElement;
+    window.testPasted = undefined;
+    const field = document.createElement('textarea');
+    field.id = 'test-clipboard';
+    document.body.append(field);
+    field.focus();
+    field.addEventListener('paste', (event) => {
+      window.testPasted = event.clipboardData.getData('text/plain');
+      event.preventDefault();
+    }, {once: true});
+  });
+  await chord(page, 'Control', 'v');
+  await eventually(page, () => window.testPasted !== undefined, 'the pasted text');
+  return page.evaluate(() => {
+    document.getElementById('test-clipboard').remove();
+    window.testFocus.focus();
+    return window.testPasted;
+  });
+}
+
+async function perform(ctx, page, step) {
   await page.evaluate(() => {
     window.testKeydowns = [];
   });
@@ -61,6 +153,18 @@ async function perform(page, step) {
     await page.tap(`#touch-keys [data-key="${step.touch}"]`);
     const code = step.touch.length === 1 ? `Key${step.touch.toUpperCase()}` : step.touch;
     line = `key\t${step.touch}\t${code}\t0`;
+  } else if (step.paste !== undefined && ctx.engine !== 'chromium') {
+    // Ctrl+V as a user pastes (headless Chromium's keys run no editing
+    // commands, so there the paste is an event of the page).
+    await copyWithKeys(page, step.paste);
+    await page.evaluate(() => {
+      window.testPastedIn = false;
+      document.activeElement.addEventListener('paste', () => {
+        window.testPastedIn = true;
+      }, {once: true});
+    });
+    await chord(page, 'Control', 'v');
+    await eventually(page, () => window.testPastedIn, 'the paste');
   } else if (step.paste !== undefined) {
     await page.evaluate((text) => {
       const data = new DataTransfer();
@@ -76,14 +180,13 @@ async function perform(page, step) {
         altKey: mods.includes('Alt')}));
     }, step.dispatch);
   } else {
-    for (const mod of step.mods) await page.keyboard.down(mod);
-    await page.keyboard.press(step.press);
-    for (const mod of [...step.mods].reverse()) await page.keyboard.up(mod);
+    await chord(page, ...step.mods, step.press);
   }
   await eventually(page, () => window.kalendrix.idle,
                    `the program to wait after ${JSON.stringify(step)}`);
   if (line) return line;
   if (step.paste !== undefined) {
+
     const codes = [...step.paste].map((c) => c.codePointAt(0).toString(16));
     return `paste\t${codes.join(',')}`;
   }
@@ -94,35 +197,44 @@ async function perform(page, step) {
   return `key\t${key}\t${code}\t${mods}`;
 }
 
-// Opens the page, by default until its first screen; `errors` gathers
-// the page's errors, console errors and failed requests.
-async function openPage(browser, url, {viewport, before, wait = true} = {}) {
-  // Each page in a browser context of its own: no service worker or stored
-  // setting of another test's page.
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.once('close', () => context.close().catch(() => {}));
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  page.on('requestfailed', (request) => errors.push(`failed: ${request.url()}`));
-  page.on('response', (response) => {
-    if (response.status() >= 400) errors.push(`${response.status()}: ${response.url()}`);
-  });
-  if (viewport) await page.setViewport(viewport);
-  if (before) await before(page);
-  await page.evaluateOnNewDocument((modifierKeys) => {
-    window.testKeydowns = [];
-    document.addEventListener('keydown', (e) => {
-      if (modifierKeys.includes(e.key) || e.key === 'Unidentified') return;
-      const mods = (e.shiftKey ? 1 : 0) | (e.altKey ? 2 : 0) |
-                   (e.ctrlKey ? 4 : 0) | (e.metaKey ? 8 : 0);
-      window.testKeydowns.push({key: e.key, code: e.code, mods});
-    }, true);
-  }, kModifierKeys);
-  await page.goto(url);
+// Opens the page, by default until its first screen, in a browser context
+// (or for WebKit a session) of its own: no service worker or stored setting
+// of another test's page. `errors()` gives the page's errors, console
+// errors and failed requests; `script` runs in the page before its own
+// scripts; `server` serves it in place of the engine's server.
+async function openPage(ctx, address, {viewport, script, server = ctx.server, wait = true} = {}) {
+  if (server !== ctx.server) address = address.replace(ctx.server.url, server.url);
+  let page;
+  let errors;
+  if (ctx.engine === 'webkit') {
+    // Its pages get the hook from the server, which also sees the failed
+    // requests.
+    page = await ctx.browser.newPage();
+    if (viewport) await page.setWindowSize(viewport.width, viewport.height);
+    const seen = server.failures.length;
+    errors = async () => [...await page.evaluate(() => window.testErrors || []),
+                          ...server.failures.slice(seen)];
+  } else {
+    const context = await ctx.browser.createBrowserContext();
+    page = await context.newPage();
+    page.once('close', () => context.close().catch(() => {}));
+    const seen = [];
+    page.on('pageerror', (error) => seen.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') seen.push(message.text());
+    });
+    page.on('requestfailed', (request) => seen.push(`failed: ${request.url()}`));
+    page.on('response', (response) => {
+      if (response.status() >= 400) seen.push(`${response.status()}: ${response.url()}`);
+    });
+    errors = async () => seen;
+    if (viewport) await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(kHook);
+    if (script) await page.evaluateOnNewDocument(script);
+  }
+  await page.goto(address);
+  // WebKit's page from a file has the hook from the test once loaded.
+  if (ctx.engine === 'webkit' && address.startsWith('file:')) await page.evaluate(`() => { ${kHook} }`);
   if (wait) {
     await eventually(page, () => window.kalendrix && window.kalendrix.idle,
                      'the first screen');
@@ -154,13 +266,13 @@ function compareScreens(got, want, where) {
 // Runs the dialogue in the page and on the in-memory platform and compares
 // every screen; gives both runs' results for further checks.
 async function dialogue(context, steps, options = {}) {
-  const {page, errors} = await openPage(context.browser, context.url, options);
+  const {page, errors} = await openPage(context, context.url, options);
   if (options.start) await options.start(page);
   const screens = [await snapshot(page)];
   const script = [];
   for (const step of steps.flat(Infinity)) {
     if (await page.evaluate(() => window.kalendrix.exited)) break;
-    script.push(await perform(page, step));
+    script.push(await perform(context, page, step));
     screens.push(await snapshot(page));
   }
   const memory = JSON.parse(execFileSync(context.screenScript,
@@ -181,7 +293,7 @@ async function dialogue(context, steps, options = {}) {
   assert.strictEqual(page_.status, memory.status, 'the exit status');
   assert.deepStrictEqual(page_.keystrokes, memory.keystrokes,
                          'the keystrokes the program took');
-  assert.deepStrictEqual(errors, [], 'errors in the page');
+  assert.deepStrictEqual(await errors(), [], 'errors in the page');
   return {page, memory, result: page_};
 }
 
@@ -270,9 +382,12 @@ const tests = {
     ].map((key) => press(key));
     special.push(...['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
                      'F11', 'F12'].map((key) => unsent(key)));
-    // The keypad's point as browsers send it (the driver sends no key name).
+    // The keypad's point as browsers send it (the driver sends no key name),
+    // and its 5 without Num Lock: "Clear" in Chromium, "Unidentified" in
+    // Firefox and WebKit.
     special.push(keydown('.', 'NumpadDecimal'), keydown('Delete', 'NumpadDecimal'),
-                 keydown('7', 'Numpad7'));
+                 keydown('7', 'Numpad7'), keydown('Clear', 'Numpad5'),
+                 keydown('Unidentified', 'Numpad5'));
     const withMods = [
       unsent('F1', 'Shift'), unsent('F2', 'Control'), unsent('F3', 'Alt'),
       unsent('F11', 'Shift'), unsent('F12', 'Alt'),
@@ -287,7 +402,9 @@ const tests = {
       press(']', 'Control'), press('\\', 'Control'),
     ];
     const {result} = await dialogue(ctx, [
-      special, withMods, press('NumpadEnter'), type('1,2'),
+      // WebKit's driver sends the main Enter for the keypad's.
+      special, withMods,
+      ctx.engine === 'webkit' ? keydown('Enter', 'NumpadEnter') : press('NumpadEnter'), type('1,2'),
       press('c', 'Control'), press('q'),
     ]);
     // A few keystrokes by their PC codes, scan code first.
@@ -321,7 +438,7 @@ const tests = {
     const {page} = await dialogue(ctx, [computation('1,31,2000', '3,1,2000')]);
     assert.match(await page.$eval('#spoken', (e) => e.textContent),
                  /Total Time = 30 Days = \.082 Years = 720 Hours/);
-    await perform(page, press('x'));
+    await perform(ctx, page, press('x'));
     assert.match(await page.$eval('#spoken', (e) => e.textContent),
                  /^N OR E ONLY ![^]*\(N\)ext  or  \(E\)xit  \?$/);
     assert.strictEqual(await page.evaluate(() => window.kalendrix.bells), 1);
@@ -336,9 +453,7 @@ const tests = {
     assert.strictEqual(copied.trimEnd(), rows.join('\n').trimEnd());
     // With text selected, Ctrl+C copies and is no break key.
     const taken = (await page.evaluate(() => window.kalendrix.keystrokes())).length;
-    await page.keyboard.down('Control');
-    await page.keyboard.press('c');
-    await page.keyboard.up('Control');
+    await chord(page, 'Control', 'c');
     assert.strictEqual(
         (await page.evaluate(() => window.kalendrix.keystrokes())).length, taken);
     await page.close();
@@ -348,7 +463,7 @@ const tests = {
     if (!ctx.native) return;
     const version = execFileSync(ctx.native, ['--version'], {encoding: 'utf8'})
         .trim().replace(/^kalendrix /, '');
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     assert.match(await page.$eval('footer', (e) => e.textContent),
                  new RegExp(`^Kalendrix ${version.replace(/\./g, '\\.')}\\. `));
     await page.close();
@@ -356,20 +471,20 @@ const tests = {
 
   async 'the single-file page works opened from disk'(ctx) {
     if (!ctx.single) return;
-    const {page, errors} = await openPage(ctx.browser, url.pathToFileURL(ctx.single).href);
+    const {page, errors} = await openPage(ctx, url.pathToFileURL(ctx.single).href);
     for (const step of computation('1,31,2000', '3,1,2000').flat()) {
-      await perform(page, step);
+      await perform(ctx, page, step);
     }
     const rows = await page.evaluate(() => window.kalendrix.text());
     assert.match(rows.join('\n'), /Total Time = 30 Days = \.082 Years = 720 Hours/);
     assert.strictEqual(await page.evaluate(() => document.fonts.check('16px KalendrixVGA')),
                        true, 'the font from its data URL');
-    assert.deepStrictEqual(errors, []);
+    assert.deepStrictEqual(await errors(), []);
     await page.close();
   },
 
   async 'every byte draws as one 9-pixel glyph of the font, none as a control'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     const glyphs = await page.evaluate(async () => {
       await window.kalendrix.fontLoad;
       const context = document.createElement('canvas').getContext('2d');
@@ -421,20 +536,15 @@ const tests = {
   },
 
   async 'keys typed before the program is ready are kept for it'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url, {wait: false, before: async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (request) => {
-        if (request.url().endsWith('.wasm')) {
-          setTimeout(() => request.continue(), 400);
-        } else {
-          request.continue();
-        }
-      });
-    }});
-    await page.waitForSelector('#keys:focus');
+    // The module held back by the server until the keys are typed.
+    const server = await ctx.serve({hold: /\.wasm$/});
+    const {page} = await openPage(ctx, ctx.url, {server, wait: false});
+    await eventually(page, () => document.activeElement.id === 'keys', 'the focus');
     assert.match(await page.$eval('#status', (e) => e.textContent), /^Loading Kalendrix/);
     await page.keyboard.type('1,31,2000');
     await page.keyboard.press('Enter');
+    assert.ok(server.held() > 0, 'the module not yet served');
+    server.release();
     await eventually(page, () => window.kalendrix.idle &&
                      window.kalendrix.text()[13].includes('?'), 'the second prompt');
     assert.match((await page.evaluate(() => window.kalendrix.text()))[11], /\? 1,31,2000 *$/);
@@ -443,7 +553,7 @@ const tests = {
   },
 
   async 'a link with #keys= types its computation'(ctx) {
-    const {page} = await openPage(ctx.browser, `${ctx.url}#keys=1,31,2000%0D3,1,2000%0D`);
+    const {page} = await openPage(ctx, `${ctx.url}#keys=1,31,2000%0D3,1,2000%0D`);
     await eventually(page, () => window.kalendrix.idle &&
                      window.kalendrix.text().join('\n').includes('Total Time'), 'the result');
     assert.match((await page.evaluate(() => window.kalendrix.text())).join('\n'),
@@ -455,7 +565,7 @@ const tests = {
   async 'the screen lies inside the window at every size and fills large ones'(ctx) {
     for (const [width, height, least] of [[390, 844, 0.95], [844, 390, 0.9],
                                           [640, 480, 0.95], [3840, 2160, 0.9]]) {
-      const {page} = await openPage(ctx.browser, ctx.url, {viewport: {width, height}});
+      const {page} = await openPage(ctx, ctx.url, {viewport: {width, height}});
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
@@ -473,28 +583,29 @@ const tests = {
 
   async 'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2'(ctx) {
     for (const ratio of [1, 1.25, 1.5, 2]) {
-      const {page} = await openPage(ctx.browser, ctx.url, {
+      const {page} = await openPage(ctx, ctx.url, {
         viewport: {width: 1280, height: 720, deviceScaleFactor: ratio}});
       // The cursor off, so that only the text's colours are on the screen.
       await page.evaluate(() => {
         document.getElementById('cursor').hidden = true;
       });
-      const clip = await page.$eval('#screen', (e) => {
-        const r = e.getBoundingClientRect();
-        // Inside the black border, away from the page around it.
-        return {x: r.left + 2, y: r.top + 2, width: r.width - 4, height: r.height - 4};
-      });
-      const png = await page.screenshot({clip, encoding: 'base64'});
+      // The whole page's picture, cut to the screen inside its black
+      // border, away from the page around it.
+      const png = await page.screenshot({encoding: 'base64'});
       const colours = await page.evaluate(async (data) => {
         const image = new Image();
         image.src = `data:image/png;base64,${data}`;
         await image.decode();
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const ratio = image.width / window.innerWidth;
+        const [x, y] = [Math.ceil((r.left + 2) * ratio), Math.ceil((r.top + 2) * ratio)];
+        const [width, height] = [Math.floor((r.width - 4) * ratio), Math.floor((r.height - 4) * ratio)];
         const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
+        canvas.width = width;
+        canvas.height = height;
         const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        const pixels = context.getImageData(0, 0, image.width, image.height).data;
+        context.drawImage(image, -x, -y);
+        const pixels = context.getImageData(0, 0, width, height).data;
         const seen = new Set();
         for (let i = 0; i < pixels.length; i += 4) {
           seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
@@ -510,7 +621,7 @@ const tests = {
 
   // --- The keyboard: no trap.
   async 'the browser keeps its keys, and Shift+Tab leaves the screen'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     const browserKeys = [['F5'], ['r', 'Control'], ['l', 'Control'], ['F6'],
                          ['d', 'Alt'], ['ArrowLeft', 'Alt'], ['f', 'Control'],
                          ['p', 'Control'], ['s', 'Control'], ['-', 'Control'],
@@ -540,7 +651,11 @@ const tests = {
     await page.keyboard.up('Shift');
     assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), 'keys');
     const taken = (await page.evaluate(() => window.kalendrix.keystrokes())).length;
-    for (const key of ['1', 'Enter', 'Escape', 'Backspace']) await page.keyboard.press(key);
+    // (WebKit's focus goes round to the footer's link, where Enter would
+    // follow it.)
+    const keysOut = await page.evaluate(() => document.activeElement.matches('a, button')) ?
+        ['1', 'Escape', 'Backspace'] : ['1', 'Enter', 'Escape', 'Backspace'];
+    for (const key of keysOut) await page.keyboard.press(key);
     assert.strictEqual((await page.evaluate(() => window.kalendrix.keystrokes())).length,
                        taken, 'no key reaches the program without the focus');
     await page.close();
@@ -548,7 +663,7 @@ const tests = {
 
   // --- Screen readers.
   async 'the live region says each prompt, the line entered, refusals, results and the end'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     const said = () => page.$eval('#spoken', (e) => e.textContent);
     assert.match(await said(), /Enter Starting and Ending Dates[^]*Starting Date : {2}\?$/);
     const steps = [
@@ -564,7 +679,7 @@ const tests = {
     ];
     for (const [step, expected] of steps) {
       const before = await said();
-      for (const one of [step].flat(Infinity)) await perform(page, one);
+      for (const one of [step].flat(Infinity)) await perform(ctx, page, one);
       if (expected) {
         assert.match(await said(), expected);
       } else {
@@ -575,23 +690,27 @@ const tests = {
   },
 
   async 'axe-core finds no violation on the first screen, in the dialogue and at the end'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     const axe = require.resolve('axe-core/axe.min.js');
     await page.addScriptTag({path: axe});
     const check = async (where) => {
+      // The AA rules on the page, and the AAA contrast on its controls.
       const violations = await page.evaluate(async () => {
-        const result = await window.axe.run(document, {
-          runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice']});
-        return result.violations.map((v) =>
+        const found = (result) => result.violations.map((v) =>
           `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+        const page = await window.axe.run(document, {
+          runOnly: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice']});
+        const controls = await window.axe.run({include: [['#mute'], ['#copy-result'], ['#run-again']]},
+                                              {runOnly: {type: 'rule', values: ['color-contrast-enhanced']}});
+        return [...found(page), ...found(controls)];
       });
       assert.deepStrictEqual(violations, [], `axe-core ${where}`);
     };
     await check('on the first screen');
-    for (const step of [type('1,31,2000'), press('Enter')].flat()) await perform(page, step);
+    for (const step of [type('1,31,2000'), press('Enter')].flat()) await perform(ctx, page, step);
     await check('in the dialogue');
     for (const step of [type('3,1,2000'), press('Enter'), press('e')].flat()) {
-      await perform(page, step);
+      await perform(ctx, page, step);
     }
     await check('at the end');
     await page.close();
@@ -600,21 +719,17 @@ const tests = {
   // --- Failed starts.
   async 'a failed start says why on the page'(ctx) {
     const cases = [
-      ['without WebAssembly', ctx.url, /needs WebAssembly/, (page) =>
-        page.evaluateOnNewDocument(() => {
-          delete window.WebAssembly;
-        })],
-      ['when the module fails', ctx.url, /could not start[^]*Reload the page/, async (page) => {
-        await page.setRequestInterception(true);
-        page.on('request', (request) => request.url().endsWith('.wasm') ?
-          request.respond({status: 200, contentType: 'application/wasm', body: 'broken'}) :
-          request.continue());
-      }],
+      ['without WebAssembly', ctx.url, /needs WebAssembly/, {script: 'delete window.WebAssembly;'}],
+      ['when the module fails', ctx.url, /could not start[^]*Reload the page/,
+        {server: await ctx.serve({broken: /\.wasm$/})}],
       ['opened from disk', url.pathToFileURL(`${ctx.site}/index.html`).href,
-        /needs a web server\. Open kalendrix\.html/, null],
+        /needs a web server\. Open kalendrix\.html/, {}],
     ];
-    for (const [where, address, message, before] of cases) {
-      const {page} = await openPage(ctx.browser, address, {before, wait: false});
+    for (const [where, address, message, options] of cases) {
+      if (options.script && ctx.engine === 'webkit') {
+        options.server = await ctx.serve({hook: kHook + options.script});
+      }
+      const {page} = await openPage(ctx, address, {...options, wait: false});
       await eventually(page, () => document.getElementById('status').getAttribute('role') === 'alert',
                        `the message ${where}`);
       assert.match(await page.$eval('#status', (e) => e.textContent), message, where);
@@ -625,7 +740,7 @@ const tests = {
 
   // --- The bell.
   async 'the bell flashes at most 3 times in any second, and its mute is remembered'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    const {page} = await openPage(ctx, ctx.url);
     // Each time the border lights up, as the user sees it.
     await page.evaluate(() => {
       window.testLit = 0;
@@ -681,27 +796,53 @@ const tests = {
   },
 
   async 'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
-    await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
-    assert.deepStrictEqual(await page.evaluate(() => {
-      const blinking = document.createElement('span');
-      blinking.className = 'f7 b0 k';
-      document.querySelector('.row').append(blinking);
-      return [getComputedStyle(document.getElementById('cursor')).animationName,
-              getComputedStyle(blinking).animationName];
-    }), ['none', 'none']);
-    const session = await page.createCDPSession();
-    await session.send('Emulation.setEmulatedMedia',
-                       {features: [{name: 'forced-colors', value: 'active'}]});
-    const colour = await page.$eval('#cursor', (e) => getComputedStyle(e).backgroundColor);
-    assert.notStrictEqual(colour, 'rgba(0, 0, 0, 0)');
-    await page.close();
-    const {page: plain} = await openPage(ctx.browser, ctx.url, {before: async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (request) => request.url().endsWith('.woff2') ?
-        request.abort() : request.continue());
-    }});
-    const widths = await plain.$$eval('.row', (rows) => rows.map((row) => {
+    // Chromium's media emulated; Firefox launched with the settings a user
+    // would choose.
+    let page;
+    let other = null;
+    if (ctx.engine === 'chromium') {
+      ({page} = await openPage(ctx, ctx.url));
+      const session = await page.createCDPSession();
+      await session.send('Emulation.setEmulatedMedia', {features: [
+        {name: 'prefers-reduced-motion', value: 'reduce'},
+        {name: 'forced-colors', value: 'active'}]});
+    } else {
+      other = await launch({engine: ctx.engine, prefs: {
+        'ui.prefersReducedMotion': 1, 'browser.display.document_color_use': 2}});
+      ({page} = await openPage({...ctx, browser: other.browser}, ctx.url));
+    }
+    try {
+      assert.deepStrictEqual(await page.evaluate(() => [
+        matchMedia('(prefers-reduced-motion: reduce)').matches,
+        matchMedia('(forced-colors: active)').matches]), [true, true], 'the settings');
+      assert.deepStrictEqual(await page.evaluate(() => {
+        const blinking = document.createElement('span');
+        blinking.className = 'f7 b0 k';
+        document.querySelector('.row').append(blinking);
+        return [getComputedStyle(document.getElementById('cursor')).animationName,
+                getComputedStyle(blinking).animationName];
+      }), ['none', 'none']);
+      // The cursor in the system's text colour, which contrasts with the
+      // canvas that forced colours give the screen.
+      const [cursor, text, canvas] = await page.evaluate(() => {
+        const probe = document.createElement('div');
+        document.body.append(probe);
+        probe.style.color = 'CanvasText';
+        probe.style.backgroundColor = 'Canvas';
+        const style = getComputedStyle(probe);
+        const colours = [getComputedStyle(document.getElementById('cursor')).backgroundColor,
+                         style.color, style.backgroundColor];
+        probe.remove();
+        return colours;
+      });
+      assert.strictEqual(cursor, text, 'the cursor in CanvasText');
+      assert.notStrictEqual(text, canvas);
+    } finally {
+      await page.close();
+      if (other) await other.close();
+    }
+    const {page: plain} = await openPage(ctx, ctx.url, {server: await ctx.serve({broken: /\.woff2$/})});
+    const widths = await plain.evaluate(() => [...document.querySelectorAll('.row')].map((row) => {
       const range = document.createRange();
       range.selectNodeContents(row);
       return Math.round(range.getBoundingClientRect().width / window.kalendrix.scale);
@@ -712,7 +853,9 @@ const tests = {
 
   // --- Offline and installable.
   async 'after one visit the page loads offline, and it can be installed'(ctx) {
-    const {page} = await openPage(ctx.browser, ctx.url);
+    // A server of its own, stopped as the network goes.
+    const server = await ctx.serve();
+    const {page} = await openPage(ctx, ctx.url, {server});
     await page.evaluate(async () => {
       await navigator.serviceWorker.ready;
       if (!navigator.serviceWorker.controller) {
@@ -720,39 +863,49 @@ const tests = {
           navigator.serviceWorker.addEventListener('controllerchange', resolve));
       }
     });
-    const session = await page.createCDPSession();
-    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-    // The page's own browser context is off the record, which alone keeps
-    // it from being installed.
-    assert.deepStrictEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
-    await session.detach();
-    await page.setOfflineMode(true);
+    if (ctx.engine === 'chromium') {
+      const session = await page.createCDPSession();
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      // The page's own browser context is off the record, which alone keeps
+      // it from being installed.
+      assert.deepStrictEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+      await session.detach();
+    }
+    await server.stop();
     await page.reload();
     await eventually(page, () => window.kalendrix && window.kalendrix.idle, 'the offline load');
-    for (const step of computation('1,31,2000', '3,1,2000').flat()) await perform(page, step);
+    for (const step of computation('1,31,2000', '3,1,2000').flat()) await perform(ctx, page, step);
     assert.match((await page.evaluate(() => window.kalendrix.text())).join('\n'),
                  /Total Time = 30 Days/);
-    await page.setOfflineMode(false);
-    await page.evaluate(async () => {
-      for (const registration of await navigator.serviceWorker.getRegistrations()) {
-        await registration.unregister();
-      }
-    });
     await page.close();
   },
 
   // --- Copy.
   async 'a copy of the screen has no trailing blanks, and Copy result copies the span'(ctx) {
     const {page} = await dialogue(ctx, [computation('1,31,2000', '3,1,2000')]);
-    const copied = await page.evaluate(() => {
+    const select = () => page.evaluate(() => {
+      document.activeElement.blur();
       const range = document.createRange();
       range.selectNodeContents(document.getElementById('screen'));
       window.getSelection().removeAllRanges();
       window.getSelection().addRange(range);
-      const data = new DataTransfer();
-      document.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
-      return data.getData('text/plain');
     });
+    let copied;
+    if (ctx.engine === 'chromium') {
+      // Headless Chromium's keys run no editing commands: the copy event.
+      await select();
+      copied = await page.evaluate(() => {
+        const data = new DataTransfer();
+        document.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+        return data.getData('text/plain');
+      });
+    } else {
+      // Ctrl+C and Ctrl+V as a user copies, with the clipboard between.
+      await copyWithKeys(page, 'before');
+      await select();
+      await chord(page, 'Control', 'c');
+      copied = await pasteWithKeys(page);
+    }
     const rows = (await page.evaluate(() => window.kalendrix.text())).map((r) => r.trimEnd());
     assert.strictEqual(copied, rows.join('\n').trimEnd());
     assert.ok(copied.split('\n').every((line) => line === line.trimEnd()));
@@ -789,32 +942,67 @@ const tests = {
   },
 };
 
-async function main() {
-  const args = {};
-  for (let i = 2; i < process.argv.length; i += 2) {
-    args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-  }
-  const {server, url: siteUrl} = await serve(args.site);
-  const {browser, close} = await launch();
-  const context = {browser, url: siteUrl, screenScript: args.script, single: args.single,
-                   site: args.site, native: args.native};
+// The engines each test runs in, where not all three: what needs
+// Chromium's own protocol (phones and tablets emulated), and what WebKit's
+// driver cannot set (the viewport's size and device pixel ratio, the
+// browser's settings).
+const kOnly = {
+  'a phone and a tablet type whole computations through input events only': ['chromium'],
+  'the screen lies inside the window at every size and fills large ones': ['chromium', 'firefox'],
+  'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2': ['chromium', 'firefox'],
+  'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid':
+      ['chromium', 'firefox'],
+};
+
+// Runs the tests of one engine in a browser of its own; gives the number
+// that failed. Each line of the report is written as its test ends.
+async function runEngine(engine, args) {
+  const servers = [];
+  const serveFor = async (options = {}) => {
+    const server = await serve(args.site, {...(engine === 'webkit' ? {hook: kHook} : {}), ...options});
+    servers.push(server);
+    return server;
+  };
+  const server = await serveFor();
+  const {browser, close} = await launch({engine});
+  const context = {engine, browser, server, url: server.url, serve: serveFor,
+                   screenScript: args.script, single: args.single, site: args.site,
+                   native: args.native};
   let failed = 0;
   try {
-    for (const [name, test] of Object.entries(tests)) {
+    for (const [name, test] of Object.entries({...tests, ...zoomTests})) {
       if (args.only && !name.includes(args.only)) continue;
+      if (!(kOnly[name] || test.engines || ['chromium', 'firefox', 'webkit']).includes(engine)) continue;
       const begin = Date.now();
       try {
         await test(context);
-        console.log(`ok    ${name} (${Date.now() - begin} ms)`);
+        console.log(`ok    ${engine.padEnd(8)} ${name} (${Date.now() - begin} ms)`);
       } catch (error) {
         ++failed;
-        console.log(`FAIL  ${name}\n      ${error.message}`);
+        console.log(`FAIL  ${engine.padEnd(8)} ${name}\n      ${error.stack}`);
+      }
+      // What a failed test left open.
+      if (engine === 'webkit') {
+        await browser.closePages();
+      } else {
+        for (const other of browser.browserContexts().slice(1)) await other.close().catch(() => {});
       }
     }
   } finally {
     await close();
-    server.close();
+    for (const one of servers) await one.stop();
   }
+  return failed;
+}
+
+async function main() {
+  const args = {engines: 'chromium,firefox,webkit'};
+  for (let i = 2; i < process.argv.length; i += 2) {
+    args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  }
+  // The engines side by side, each in its own browser.
+  const counts = await Promise.all(args.engines.split(',').map((engine) => runEngine(engine, args)));
+  const failed = counts.reduce((a, b) => a + b, 0);
   console.log(failed ? `${failed} browser tests failed` : 'all browser tests passed');
   process.exit(failed ? 1 : 0);
 }
