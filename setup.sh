@@ -17,7 +17,7 @@ goal=${1:-run}
 build_packages="g++ cmake make"
 # The unit, whole-program, tmux, sanitizer and fuzz tests, the package, and
 # Python for the check of the code page table that the cp437 test reads.
-unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file python3"
+unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file python3 strace"
 # The real-terminal tests (label terminals): terminals under Xvfb, typed into
 # with xdotool and read from screenshots; kitty and alacritty draw with Mesa's
 # software OpenGL (GLX, and EGL for alacritty).

@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
       kalendrix::OpenProcessConsole();
   if (console->Left()) {
     console->GiveBack();
-    return kLeftSmallTerminal;
+    // The terminal could not be taken, or went away before the run began.
+    const std::string fault = console->platform().StreamFault();
+    if (fault.empty()) return kLeftSmallTerminal;
+    std::fprintf(stderr, "kalendrix: %s\n", fault.c_str());
+    return kalendrix::kStreamFaultStatus;
   }
   // Even a failure inside the program leaves the console as it was.
   const kalendrix::RunOutcome outcome = kalendrix::RunAndGiveBack(

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace kalendrix {
 namespace {
@@ -64,6 +65,10 @@ void StdioPlatform::StdoutFailed(int error) {
   if (stream_fault_.empty()) {
     stream_fault_ = "cannot write standard output: " + ErrorText(error);
   }
+}
+
+void StdioPlatform::ConsoleFailed(std::string text) {
+  if (stream_fault_.empty()) stream_fault_ = std::move(text);
 }
 
 void StdioPlatform::StdoutBroken() {

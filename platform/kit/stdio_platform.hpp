@@ -52,9 +52,11 @@ class StdioPlatform : public DisplayPlatform {
   virtual std::string ErrorText(int error) const;
 
   // A read of standard input or a write of standard output failed with
-  // `error`. Only the first failure is kept.
+  // `error`; or the console itself failed, as `text` says. Only the first
+  // failure is kept.
   void StdinFailed(int error);
   void StdoutFailed(int error);
+  void ConsoleFailed(std::string text);
 
   // Hands on what has been gathered. With `may_end`, an output that nobody
   // reads any more ends the run, as at the end of its input.

@@ -76,7 +76,11 @@ bool DisplayMirror::Draw(std::string_view before, bool final,
     // next escape sequence: the give-back never ends in one.
     if (frame_.ends_with(kCursorColourReset)) frame_.append("\x1b[0m");
   }
-  return frame_.empty() || WriteAll(fd_, frame_);
+  // The final frame is written at an end of the run, which a terminal that
+  // has stopped reading must not hold up.
+  if (frame_.empty()) return true;
+  return final ? WriteAllWithin(fd_, frame_, kEndWriteLimitMs)
+               : WriteAll(fd_, frame_);
 }
 
 }  // namespace kalendrix

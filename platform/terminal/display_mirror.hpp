@@ -39,7 +39,9 @@ class DisplayMirror {
 
   // Writes `before` (text that lands at the terminal's cursor), then what
   // changed; `final` shows the cursor in the terminal's own shape, resets
-  // the colours and ends with `after`. False when the write failed.
+  // the colours and ends with `after`, and gives up on a terminal that does
+  // not take it within kEndWriteLimitMs. False when the write failed, with
+  // errno saying why.
   bool Draw(std::string_view before, bool final, std::string_view after);
 
  private:

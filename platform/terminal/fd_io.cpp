@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +48,55 @@ bool WriteAll(int fd, std::string_view bytes) {
       pollfd out = {fd, POLLOUT, 0};
       poll(&out, 1, -1);
     } else {
+      // errno may still hold what an earlier call left there.
+      if (n == 0) errno = EIO;
       return false;
     }
   }
   return true;
+}
+
+namespace {
+
+// Milliseconds of the monotonic clock; clock_gettime is safe in a signal
+// handler, where std::chrono promises nothing.
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool WriteAllWithin(int fd, const char* bytes, int size, int limit_ms) {
+  if (size <= 0) return true;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const long long end = NowMs() + limit_ms;
+  bool failed = false;
+  while (size > 0 && !failed) {
+    const ssize_t n = write(fd, bytes, static_cast<std::size_t>(size));
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      const long long left = end - NowMs();
+      if (left <= 0) break;
+      pollfd out = {fd, POLLOUT, 0};
+      poll(&out, 1, static_cast<int>(left));
+      continue;
+    }
+    if (n == 0) errno = EIO;
+    failed = true;
+  }
+  const int saved_errno = errno;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
+  errno = saved_errno;
+  return size == 0;
 }
 
 }  // namespace kalendrix

@@ -24,7 +24,23 @@ Wake WaitReadable(int fd, int wake_fd, int timeout_ms);
 void TakeStandardDescriptors();
 
 // Writes all of `bytes`, waiting where a non-blocking descriptor is full;
-// false when the descriptor fails for good.
+// false when the descriptor fails for good, with errno saying why (EIO for
+// a write that took no byte and gave no reason).
 bool WriteAll(int fd, std::string_view bytes);
+
+// How long an end of the run waits for the terminal to take its last bytes.
+// A terminal that has stopped reading (frozen, held by XOFF, behind a stalled
+// link) must not keep the process from ending.
+inline constexpr int kEndWriteLimitMs = 500;
+
+// Writes what of `bytes` the descriptor takes within `limit_ms` in all, never
+// waiting longer: the descriptor is switched to non-blocking for the write
+// and back to its flags after it. True when every byte went. Safe to call in
+// a signal handler.
+bool WriteAllWithin(int fd, const char* bytes, int size, int limit_ms);
+inline bool WriteAllWithin(int fd, std::string_view bytes, int limit_ms) {
+  return WriteAllWithin(fd, bytes.data(), static_cast<int>(bytes.size()),
+                        limit_ms);
+}
 
 }  // namespace kalendrix

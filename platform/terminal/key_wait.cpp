@@ -22,7 +22,9 @@ int ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-KeyWait::KeyWait(std::function<void()> update) : update_(std::move(update)) {}
+KeyWait::KeyWait(std::function<void()> update,
+                 std::function<void(int error)> lost)
+    : update_(std::move(update)), lost_(std::move(lost)) {}
 
 void KeyWait::Open(int keyboard_fd, std::uint8_t erase_byte,
                    TerminalCharset charset) {
@@ -39,7 +41,9 @@ bool KeyWait::ReadKeyboard() {
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-  // End of file or EIO: the terminal has gone away.
+  // End of file (a hangup: a raw terminal has no other) or an error such as
+  // EIO: the terminal has gone away.
+  lost_(n == 0 ? 0 : errno);
   throw ProcessEnd{0, true};
 }
 

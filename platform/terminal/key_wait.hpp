@@ -16,8 +16,10 @@ namespace kalendrix {
 
 class KeyWait {
  public:
-  // `update` brings the display up to date.
-  explicit KeyWait(std::function<void()> update);
+  // `update` brings the display up to date; `lost` hears that the keyboard's
+  // terminal has gone away (hung up: 0, or the read's error number) just
+  // before the run ends.
+  KeyWait(std::function<void()> update, std::function<void(int error)> lost);
   KeyWait(const KeyWait&) = delete;
   KeyWait& operator=(const KeyWait&) = delete;
 
@@ -51,6 +53,7 @@ class KeyWait {
   int HeldKeyWaitMs() const;
 
   std::function<void()> update_;
+  std::function<void(int error)> lost_;
   int keyboard_fd_ = -1;
   int wake_fd_ = -1;
   KeyDecoder decoder_;

@@ -60,7 +60,7 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
     if (columns != shown_columns || rows != shown_rows) {
       if (!WriteAll(display_fd, RoomFrame(needed, columns, rows,
                                           keyboard_fd >= 0 ? "q" : "Ctrl-C"))) {
-        return RoomWaitEnd::kLeft;
+        return RoomWaitEnd::kLost;
       }
       shown_columns = columns;
       shown_rows = rows;
@@ -73,8 +73,9 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
         if (n > 0) {
           decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-          // The terminal has gone away.
-          return RoomWaitEnd::kLeft;
+          // The terminal has gone away; no error number is a hangup.
+          if (n == 0) errno = 0;
+          return RoomWaitEnd::kLost;
         }
         break;
       }
@@ -89,7 +90,8 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
     }
     while (decoder.HasKey()) {
       if (LeavingKey(decoder.TakeKey())) {
-        WriteAll(display_fd, "\r\n");
+        // An end: a terminal that has stopped reading does not hold it.
+        WriteAllWithin(display_fd, "\r\n", kEndWriteLimitMs);
         return RoomWaitEnd::kLeft;
       }
     }

@@ -20,7 +20,8 @@ std::string RoomFrame(TerminalRoom needed, int columns, int rows,
 
 enum class RoomWaitEnd {
   kRoom,  // the terminal is large enough (or its size is unknown)
-  kLeft   // the user left with Esc, Ctrl-C or q, or the terminal went away
+  kLeft,  // the user left with Esc, Ctrl-C or q
+  kLost   // the terminal went away; errno says why (0: it hung up)
 };
 
 // Returns at once when the terminal `display_fd` has room. Else shows the

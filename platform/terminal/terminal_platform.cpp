@@ -24,7 +24,7 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                                    char** environment, TerminalRoom needed)
     : mirror_(memory_),
-      keys_([this] { Update(); }),
+      keys_([this] { Update(); }, [this](int error) { TerminalLost(error); }),
       stdio_(input_fd, output_fd, [this] { Update(); }),
       needed_(needed) {
   environment_ = EnvironmentOf(environment);
@@ -39,23 +39,78 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     left_ = true;
     return;
   }
-  if (stdin_is_console_ && tty_.TakeKeyboard(input_fd)) {
-    break_checking_ = tty_.found_signal_keys();
-    keys_.Open(input_fd, tty_.erase_byte(), Charset());
+  const bool linux_console = EnvironmentValue("TERM") == "linux";
+  {
+    // From the first change to the terminal until the handlers that undo it
+    // are in place, the signals that would end the run wait.
+    const TerminalSignalsHeld held;
+    if (!TakeTerminal(input_fd)) {
+      left_ = true;
+      return;
+    }
+    InstallSignals(linux_console);
+  }
+  if (signals_installed_) {
+    keys_.set_wake_fd(SignalWakeFd());
+    stdio_.set_wake_fd(SignalWakeFd());
+  }
+  // Only the dialogue drawn on standard output needs the room: with it
+  // redirected the run takes any size.
+  if (display_fd_ >= 0 && stdout_is_console_) {
+    const RoomWaitEnd end =
+        WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
+                    SignalWakeFd(), needed);
+    if (end == RoomWaitEnd::kLost) TerminalLost(errno);
+    if (end != RoomWaitEnd::kRoom) {
+      left_ = true;
+      return;
+    }
+  }
+  // The resizes of the wait are seen: display memory takes the size now.
+  if (signals_installed_) TakeSignalEvents();
+  // Without a display nothing ever shows or reads display memory.
+  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
+  // The Linux console has no extended keys, and older ones would take the
+  // request for colours. kitty has a keyboard protocol of its own and
+  // reports the request as an error.
+  if (tty_.keyboard_fd() >= 0 &&
+      SameTerminal(tty_.keyboard_fd(), display_fd_) && !linux_console &&
+      !IsKitty()) {
+    // Known to the handlers first: a signal in between undoes a request
+    // that never came, which changes nothing.
+    // st sends forms for Insert, Delete and Ctrl-End that no key shares
+    // only with keypad-transmit on.
+    const bool keypad_transmit = IsSt();
+    if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
+    tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
+  }
+}
+
+bool TerminalPlatform::TakeTerminal(int input_fd) {
+  if (stdin_is_console_) {
+    if (tty_.TakeKeyboard(input_fd)) {
+      break_checking_ = tty_.found_signal_keys();
+      keys_.Open(input_fd, tty_.erase_byte(), Charset());
+    } else if (tty_.failure() != 0) {
+      ConsoleFailed("cannot set the terminal's modes: " +
+                    ErrorText(tty_.failure()));
+      return false;
+    }
   }
   if (display_fd_ >= 0 && !SameTerminal(display_fd_, tty_.keyboard_fd())) {
     // Standard input is redirected: keys typed on the display must not
     // disturb it, and Ctrl-C still stops the batch run.
-    tty_.QuietDisplay(display_fd_);
+    if (!tty_.QuietDisplay(display_fd_)) {
+      ConsoleFailed("cannot set the terminal's modes: " +
+                    ErrorText(tty_.failure()));
+      tty_.Restore();
+      return false;
+    }
   }
+  return true;
+}
 
-  const bool linux_console = EnvironmentValue("TERM") == "linux";
-  // The Linux console has no extended keys, and older ones would take the
-  // request for colours. kitty has a keyboard protocol of its own and
-  // reports the request as an error.
-  const bool extended_keys = tty_.keyboard_fd() >= 0 &&
-                             SameTerminal(tty_.keyboard_fd(), display_fd_) &&
-                             !linux_console && !IsKitty();
+void TerminalPlatform::InstallSignals(bool linux_console) {
   signals_installed_ = InstallTerminalSignals(
       SignalTerminal{.display_fd = display_fd_,
                      .keyboard_fd = tty_.keyboard_fd(),
@@ -68,31 +123,6 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
                      .linux_shapes = linux_console,
                      .steady_block_cursor = SteadyBlockOwnCursor(),
                      .cursor_colour = CursorColourSettable()});
-  if (signals_installed_) {
-    keys_.set_wake_fd(SignalWakeFd());
-    stdio_.set_wake_fd(SignalWakeFd());
-  }
-  // Only the dialogue drawn on standard output needs the room: with it
-  // redirected the run takes any size.
-  if (display_fd_ >= 0 && stdout_is_console_ &&
-      WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
-                  SignalWakeFd(), needed) == RoomWaitEnd::kLeft) {
-    left_ = true;
-    return;
-  }
-  // The resizes of the wait are seen: display memory takes the size now.
-  if (signals_installed_) TakeSignalEvents();
-  // Without a display nothing ever shows or reads display memory.
-  if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
-  if (extended_keys) {
-    // Known to the handlers first: a signal in between undoes a request
-    // that never came, which changes nothing.
-    // st sends forms for Insert, Delete and Ctrl-End that no key shares
-    // only with keypad-transmit on.
-    const bool keypad_transmit = IsSt();
-    if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
-    tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
-  }
 }
 
 TerminalPlatform::~TerminalPlatform() { Restore(); }
@@ -197,11 +227,23 @@ bool TerminalPlatform::CursorColourSettable() const {
          term != "dumb" && !term.starts_with("rxvt") && !IsSt() && !IsMlterm();
 }
 
-void TerminalPlatform::SetCursorPosition(int row, int column) {
-  memory_.SetCursorPosition(row, column);
-  if (signals_installed_) {
-    SignalCursorMoved(memory_.cursor_row(), memory_.cursor_column());
+void TerminalPlatform::TerminalLost(int error) {
+  ConsoleFailed(error == 0 ? std::string("lost the terminal: it hung up")
+                           : "lost the terminal: " + ErrorText(error));
+}
+
+int TerminalPlatform::LowestTextRow() const {
+  const std::span<const Cell> cells = memory_.cells();
+  const auto width = static_cast<std::size_t>(memory_.width());
+  for (std::size_t end = cells.size(); end >= width && width > 0;
+       end -= width) {
+    for (std::size_t i = end - width; i < end; ++i) {
+      if (cells[i].character != ' ' && cells[i].character != 0) {
+        return static_cast<int>(end / width) - 1;
+      }
+    }
   }
+  return -1;
 }
 
 void TerminalPlatform::SetBreakChecking(bool on) {
@@ -225,7 +267,14 @@ void TerminalPlatform::Draw(bool final, bool may_end) {
   const bool written =
       mirror_.Draw(before, final, final ? tty_.ExtendedKeysUndo() : "");
   if (!before.empty()) ClearStdoutGathered();
-  if (!written && stdout_is_console_) StdoutBroken();
+  if (!written) {
+    // A terminal that stopped reading past the end's limit has not gone.
+    if (errno != EAGAIN) TerminalLost(errno);
+    if (stdout_is_console_) StdoutBroken();
+  } else if (signals_installed_ && !final) {
+    // A signal leaves the cursor below what the terminal now shows.
+    SignalLastRowDrawn(LowestTextRow());
+  }
 }
 
 void TerminalPlatform::HandleEvents() {
@@ -279,9 +328,11 @@ bool TerminalPlatform::DeliverStdout(std::string_view bytes) {
   const bool written = stdio_.WriteOutput(bytes);
   // The text landed wherever the terminal's cursor was.
   if (stdout_is_console_) mirror_.ForgetScreen();
-  // A reader that has left loses nothing anyone wanted, and a terminal that
-  // has gone away has nobody to tell.
-  if (!written && !stdout_is_console_ && stdio_.output_error() != EPIPE) {
+  // A reader that has left loses nothing anyone wanted; a terminal that has
+  // gone away is told of on standard error, which may be elsewhere.
+  if (!written && stdout_is_console_) {
+    TerminalLost(stdio_.output_error());
+  } else if (!written && stdio_.output_error() != EPIPE) {
     StdoutFailed(stdio_.output_error());
   }
   return written;

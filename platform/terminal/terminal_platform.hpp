@@ -50,9 +50,11 @@ class TerminalPlatform : public StdioPlatform {
   // dialogue: the run must not begin, and left() is true too. The terminal
   // has not been changed.
   bool refused() const { return refused_; }
+  // left() is also true when the terminal could not be taken (its modes
+  // could not be set) or went away during the wait for room; StreamFault()
+  // then says why.
 
   // --- Platform.
-  void SetCursorPosition(int row, int column) override;
   void Bell() override { mirror_.Bell(); }
   bool KeyWaiting() override { return keys_.KeyWaiting(); }
   Keystroke ReadKey() override { return keys_.ReadKey(); }
@@ -89,6 +91,17 @@ class TerminalPlatform : public StdioPlatform {
   // A resize or a return from a stop: the terminal is cleared and display
   // memory drawn again, cut to the terminal's size now.
   void HandleEvents();
+  // Puts the keyboard in raw mode and quiets a display that is not read;
+  // false, the fault kept and the terminal as it was, when that fails.
+  bool TakeTerminal(int input_fd);
+  // The handlers that give the terminal back on a signal.
+  void InstallSignals(bool linux_console);
+  // The terminal has gone away (0: it hung up; else the error number): kept
+  // as the run's fault, so that the run ends with its report.
+  void TerminalLost(int error);
+  // The lowest row of display memory with a character that shows; -1 for
+  // none.
+  int LowestTextRow() const;
 
   BrokenPipeIgnored broken_pipe_;
   // The terminal written to, and whether this object opened it.

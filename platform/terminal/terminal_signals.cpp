@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/terminal/decimal_digits.hpp"
+#include "platform/terminal/fd_io.hpp"
 #include "platform/terminal/screen_renderer.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
@@ -61,8 +62,10 @@ struct SignalShared {
   SignalTerminal terminal;
   int wake_read = -1;
   int wake_write = -1;
-  std::atomic<int> cursor_row{-1};
-  std::atomic<int> cursor_column{-1};
+  // The display's file flags when the handlers were installed.
+  int display_flags = -1;
+  // The lowest row of the screen the program has drawn on; -1 for none.
+  std::atomic<int> last_row_drawn{-1};
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
   // By signal number.
@@ -87,24 +90,15 @@ void AppendSafeNumber(char* buffer, std::size_t& size, std::size_t capacity,
   AppendSafe(buffer, size, capacity, DecimalDigits(n).view());
 }
 
-void WriteSafe(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
-
-// The cursor in the terminal's own colour, colours reset, the cursor at
-// the program's position, shown in the terminal's own shape, the keyboard's
-// modes off. The cursor colour's OSC goes first: some terminals drop the
-// printed text that follows an OSC up to the next escape sequence.
+// The cursor in the terminal's own colour, colours reset, the cursor at the
+// start of the line below the last one the program wrote (so that whatever
+// the shell writes next starts on a line of its own), shown in the
+// terminal's own shape, the keyboard's modes off. The cursor colour's OSC
+// goes first: some terminals drop the printed text that follows an OSC up to
+// the next escape sequence. A terminal that has stopped reading gets what it
+// takes within kEndWriteLimitMs; the descriptor's flags are then those it had
+// when the handlers were installed, also where the signal came in the middle
+// of another bounded write.
 void WriteGiveBackBytes() {
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.display_fd < 0) return;
@@ -114,14 +108,12 @@ void WriteGiveBackBytes() {
     AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
   }
   AppendSafe(buffer, size, sizeof buffer, "\x1b[0m");
-  const int row = g_shared.cursor_row.load();
-  const int column = g_shared.cursor_column.load();
-  if (row >= 0 && column >= 0) {
+  const int last_row = g_shared.last_row_drawn.load();
+  if (last_row >= 0) {
+    // CR LF from the start of that line: at the bottom the screen scrolls.
     AppendSafe(buffer, size, sizeof buffer, "\x1b[");
-    AppendSafeNumber(buffer, size, sizeof buffer, row + 1);
-    AppendSafe(buffer, size, sizeof buffer, ";");
-    AppendSafeNumber(buffer, size, sizeof buffer, column + 1);
-    AppendSafe(buffer, size, sizeof buffer, "H");
+    AppendSafeNumber(buffer, size, sizeof buffer, last_row + 1);
+    AppendSafe(buffer, size, sizeof buffer, "H\r\n");
   }
   AppendSafe(buffer, size, sizeof buffer,
              terminal.linux_shapes          ? "\x1b[?0c"
@@ -133,7 +125,11 @@ void WriteGiveBackBytes() {
                terminal.keypad_transmit ? kExtendedKeysAndKeypadOff
                                         : kExtendedKeysOff);
   }
-  WriteSafe(terminal.display_fd, buffer, size);
+  WriteAllWithin(terminal.display_fd, buffer, static_cast<int>(size),
+                 kEndWriteLimitMs);
+  if (g_shared.display_flags >= 0) {
+    fcntl(terminal.display_fd, F_SETFL, g_shared.display_flags);
+  }
 }
 
 void RestoreSavedModes() {
@@ -201,7 +197,8 @@ void ResumeTerminal() {
   if (terminal.extended_keys && terminal.display_fd >= 0) {
     const std::string_view on =
         terminal.keypad_transmit ? kExtendedKeysAndKeypadOn : kExtendedKeysOn;
-    WriteSafe(terminal.display_fd, on.data(), on.size());
+    // Bounded too: this handler holds the ending signals off while it runs.
+    WriteAllWithin(terminal.display_fd, on, kEndWriteLimitMs);
   }
   g_shared.continued = 1;
   Wake();
@@ -250,8 +247,9 @@ bool InstallTerminalSignals(const SignalTerminal& terminal) {
   if (terminal.display_fd < 0 && terminal.keyboard_fd < 0) return false;
   if (g_active.load()) return false;
   g_shared.terminal = terminal;
-  g_shared.cursor_row = -1;
-  g_shared.cursor_column = -1;
+  g_shared.display_flags =
+      terminal.display_fd >= 0 ? fcntl(terminal.display_fd, F_GETFL) : -1;
+  g_shared.last_row_drawn = -1;
   g_shared.resized = 0;
   g_shared.continued = 0;
   int pipe_fds[2];
@@ -325,10 +323,7 @@ SignalEvents TakeSignalEvents() {
   return events;
 }
 
-void SignalCursorMoved(int row, int column) {
-  g_shared.cursor_row = row;
-  g_shared.cursor_column = column;
-}
+void SignalLastRowDrawn(int row) { g_shared.last_row_drawn = row; }
 
 void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;
@@ -337,6 +332,21 @@ void SignalKeyboardModesChanged(const termios& active) {
 void SignalExtendedKeysRequested(bool keypad_transmit) {
   g_shared.terminal.keypad_transmit = keypad_transmit;
   g_shared.terminal.extended_keys = true;
+}
+
+TerminalSignalsHeld::TerminalSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number = 1; signal_number < kSignalLimit; ++signal_number) {
+    if (IsEndingSignal(signal_number) || signal_number == SIGTSTP) {
+      sigaddset(&held, signal_number);
+    }
+  }
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+TerminalSignalsHeld::~TerminalSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 BrokenPipeIgnored::BrokenPipeIgnored() {

@@ -52,13 +52,29 @@ struct SignalEvents {
 };
 SignalEvents TakeSignalEvents();
 
-// Keep the handlers' copy up to date: where the cursor is left, and the
-// keyboard's modes while the program runs.
-void SignalCursorMoved(int row, int column);
+// Keep the handlers' copy up to date: the lowest row of the screen drawn on
+// so far (-1 for none), below which the cursor is left, and the keyboard's
+// modes while the program runs.
+void SignalLastRowDrawn(int row);
 void SignalKeyboardModesChanged(const termios& active);
 // The keyboard's extended mode is asked for from now on, and with
 // `keypad_transmit` the application forms of the keys.
 void SignalExtendedKeysRequested(bool keypad_transmit = false);
+
+// While it lives, the signals that end or stop the process wait: the
+// terminal is changed under it and the handlers installed, so that no
+// signal can end the run between the two. Those that came meanwhile arrive
+// when it goes.
+class TerminalSignalsHeld {
+ public:
+  TerminalSignalsHeld();
+  ~TerminalSignalsHeld();
+  TerminalSignalsHeld(const TerminalSignalsHeld&) = delete;
+  TerminalSignalsHeld& operator=(const TerminalSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_ = {};
+};
 
 // While it lives, a closed pipe on standard output is reported by write
 // instead of ending the process by SIGPIPE.

@@ -3,29 +3,56 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/terminal/fd_io.hpp"
 
 namespace kalendrix {
 
+namespace {
+
+// Sets `wanted` on the terminal `fd`. tcsetattr succeeds when any part of
+// the change was made, so the modes that matter are read back; on a failure
+// the saved ones are set again, and the error number is returned (0 on
+// success).
+int ChangeModes(int fd, const termios& wanted, const termios& saved) {
+  int error = 0;
+  termios now{};
+  if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &now) != 0) {
+    error = errno != 0 ? errno : EIO;
+  } else if (((now.c_lflag ^ wanted.c_lflag) & (ICANON | ECHO)) != 0) {
+    // Lines still gathered and echoed by the terminal: no key would come
+    // as the dialogue needs it.
+    error = EINVAL;
+  }
+  if (error != 0) tcsetattr(fd, TCSANOW, &saved);
+  return error;
+}
+
+}  // namespace
+
 bool TtyModes::TakeKeyboard(int fd) {
   if (tcgetattr(fd, &keyboard_saved_) != 0) return false;
-  keyboard_fd_ = fd;
   keyboard_active_ = keyboard_saved_;
   // Ctrl-C, Ctrl-S, Ctrl-Z and the rest included.
   cfmakeraw(&keyboard_active_);
   keyboard_active_.c_cc[VMIN] = 1;
   keyboard_active_.c_cc[VTIME] = 0;
-  tcsetattr(keyboard_fd_, TCSANOW, &keyboard_active_);
+  failure_ = ChangeModes(fd, keyboard_active_, keyboard_saved_);
+  if (failure_ != 0) return false;
+  keyboard_fd_ = fd;
   return true;
 }
 
-void TtyModes::QuietDisplay(int fd) {
-  if (tcgetattr(fd, &quiet_saved_) != 0) return;
-  quiet_fd_ = fd;
+bool TtyModes::QuietDisplay(int fd) {
+  if (tcgetattr(fd, &quiet_saved_) != 0) return true;
   termios quiet = quiet_saved_;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-  tcsetattr(quiet_fd_, TCSANOW, &quiet);
+  failure_ = ChangeModes(fd, quiet, quiet_saved_);
+  if (failure_ != 0) return false;
+  quiet_fd_ = fd;
   quiet_active_ = quiet;
+  return true;
 }
 
 bool TtyModes::SetSignalKeys(bool on) {

@@ -34,11 +34,15 @@ class TtyModes {
 
   // Puts the terminal `fd` in raw mode as the keyboard: every key arrives as
   // its bytes, nothing is echoed or translated. False when `fd` is no
-  // terminal.
+  // terminal, or when the change failed (failure() says why).
   bool TakeKeyboard(int fd);
   // Switches echo off on a display terminal that is not the keyboard, so
   // that keys typed on it do not disturb the screen; its signals stay.
-  void QuietDisplay(int fd);
+  // False when the change failed (failure() says why).
+  bool QuietDisplay(int fd);
+  // The error number of the change of modes that failed; 0 if none did. The
+  // terminal is then as it was found.
+  int failure() const { return failure_; }
   // Ctrl-C and the other signal keys act as signals (on) or arrive as keys
   // (off). False when nothing changed: no keyboard, or already so.
   bool SetSignalKeys(bool on);
@@ -74,6 +78,7 @@ class TtyModes {
   termios quiet_active_{};
   bool extended_keys_ = false;
   bool keypad_transmit_ = false;
+  int failure_ = 0;
 };
 
 // Both descriptors are open on the same terminal device.

@@ -120,6 +120,18 @@ void Pty::CloseMaster() {
 
 bool Pty::Start(const std::string& path, const std::vector<std::string>& set,
                 const std::vector<std::string>& unset) {
+  return Launch(path, {fs::path(path).filename().string()}, set, unset);
+}
+
+bool Pty::StartCommand(const std::string& command,
+                       const std::vector<std::string>& set,
+                       const std::vector<std::string>& unset) {
+  return Launch("/bin/sh", {"sh", "-c", command}, set, unset);
+}
+
+bool Pty::Launch(const std::string& path, std::vector<std::string> arguments,
+                 const std::vector<std::string>& set,
+                 const std::vector<std::string>& unset) {
   // The environment is made before the fork: the child only calls what is
   // safe between a fork and an exec.
   std::vector<std::string> environment;
@@ -137,8 +149,9 @@ bool Pty::Start(const std::string& path, const std::vector<std::string>& set,
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string name = fs::path(path).filename().string();
-  char* argv[] = {name.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -147,7 +160,7 @@ bool Pty::Start(const std::string& path, const std::vector<std::string>& set,
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (pid_ < 0) return false;

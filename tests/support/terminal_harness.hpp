@@ -88,6 +88,12 @@ class Pty {
   // then lets go of the slave end, so that the output ends with the program.
   bool Start(const std::string& path, const std::vector<std::string>& set = {},
              const std::vector<std::string>& unset = {});
+  // The same for a shell command (sh -c), whose redirections apply.
+  bool StartCommand(const std::string& command,
+                    const std::vector<std::string>& set = {},
+                    const std::vector<std::string>& unset = {});
+  // The started program's process id; -1 before.
+  pid_t pid() const { return pid_; }
   // The started program's wait status once it has ended.
   std::optional<int> WaitForExit(Milliseconds limit = kDeadline);
 
@@ -116,6 +122,9 @@ class Pty {
   // Reads what is there, waiting at most `wait` for something to come;
   // false when nothing came or the other end is closed.
   bool ReadSome(Milliseconds wait);
+  bool Launch(const std::string& path, std::vector<std::string> arguments,
+              const std::vector<std::string>& set,
+              const std::vector<std::string>& unset);
 
   int master_ = -1;
   int slave_ = -1;

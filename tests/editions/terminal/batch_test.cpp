@@ -126,6 +126,8 @@ struct StreamCase {
   const char* reader;
   int status;
   const char* error;  // standard error, whole
+  // What the binary runs under: strace that makes a system call fail.
+  const char* tracer = "";
 };
 
 class FailingStreams : public BatchTest,
@@ -150,9 +152,10 @@ TEST_P(FailingStreams, ReportedOnStandardErrorWithTheirStatus) {
     return text;
   };
   // The status of the binary itself, also where a reader follows it.
-  const std::string script =
-      std::string("{ ") + KALENDRIX_BINARY + " " + fill(c.redirections) +
-      "; echo $? > " + (dir_ / "status").string() + "; } " + fill(c.reader);
+  const std::string script = std::string("{ ") + c.tracer + " " +
+                             KALENDRIX_BINARY + " " + fill(c.redirections) +
+                             "; echo $? > " + (dir_ / "status").string() +
+                             "; } " + fill(c.reader);
   const std::string command = "env -u NO87 sh -c " +
                               kalendrix::shell::Quote(script) + " 2> " +
                               err.string();
@@ -181,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kStreamFaultStatus,
                    "kalendrix: cannot write standard output: Bad file "
                    "descriptor\n"},
+        // A write that takes nothing and says nothing is an I/O error,
+        // whatever an earlier call left in errno.
+        StreamCase{"WriteTakesNothing", "< IN > OUT", "", kStreamFaultStatus,
+                   "kalendrix: cannot write standard output: Input/output "
+                   "error\n",
+                   "strace -qq -o /dev/null -e trace=write "
+                   "-e inject=write:retval=0:when=1"},
         // A reader that leaves early wanted no more: a quiet end.
         StreamCase{"ReaderLeavesEarly", "< IN", "| head -c 1 > OUT", 0, ""},
         // A closed input is an empty one; a closed standard error takes

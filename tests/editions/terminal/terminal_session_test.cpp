@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -471,6 +472,19 @@ TEST_P(TerminalSignals, TerminalGivenBackAndProcessEndsByTheSignal) {
   EXPECT_TRUE(pane.SettingsGivenBack());
   EXPECT_TRUE(pane.CursorShown());
   ExpectCursorColourGivenBack(pane);
+  // As after E, what the shell writes next ("Terminated") starts on a line
+  // of its own: the cursor is left at the start of the line below the last
+  // one the program wrote.
+  const int last = c.at_reply ? 22 : 12;
+  const std::string last_text = c.at_reply
+                                    ? From(15, "(N)ext  or  (E)xit  ?")
+                                    : From(15, "Starting Date :  ? 1,31,20");
+  EXPECT_TRUE(harness::Eventually([&] {
+    const std::string below = pane.Row(last + 1);
+    return pane.Row(last) == last_text &&
+           (below.empty() ? pane.Cursor() == std::make_pair(last + 1, 1)
+                          : below[0] != ' ');
+  })) << pane.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -611,8 +625,16 @@ TEST_F(TerminalSession, DumbTerminalIsRefused) {
 }
 
 TEST_F(TerminalSession, ClosedOutputPipeGivesTheTerminalBack) {
-  Pane pane(80, 25, std::string(KALENDRIX_BINARY) + " | true");
-  // The reader may still be alive when the title block goes out; the next
+  // The reader closes its end of the pipe and then says so: from then on
+  // every write to the pipe fails, however slowly either side started.
+  const harness::ShellNotes reader("kalendrix-reader-" +
+                                   std::to_string(getpid()));
+  Pane pane(80, 25,
+            std::string(KALENDRIX_BINARY) + " | { exec <&-; : > " +
+                reader.Path("gone") + "; }");
+  ASSERT_TRUE(harness::Eventually(
+      [&] { return std::filesystem::exists(reader.dir() / "gone"); }));
+  // The title block may have gone out while the reader lived; the next
   // output, the typed date written to the pipe, then finds it closed. Keys
   // typed after an earlier end stay unread.
   pane.Type("1,1,2000");

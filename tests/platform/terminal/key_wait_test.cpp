@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kalendrix {
 namespace {
@@ -32,7 +33,8 @@ class KeyWaitTest : public testing::Test {
 
   int fds_[2] = {-1, -1};
   int updates_ = 0;
-  KeyWait wait_{[this] { ++updates_; }};
+  std::vector<int> lost_;
+  KeyWait wait_{[this] { ++updates_; }, [this](int e) { lost_.push_back(e); }};
 };
 
 TEST_F(KeyWaitTest, ALoneEscIsTheEscKeyAfterAShortWait) {
@@ -81,11 +83,12 @@ TEST_F(KeyWaitTest, AGoneKeyboardEndsTheRun) {
   close(fds_[1]);
   fds_[1] = -1;
   EXPECT_THROW(wait_.ReadKey(), ProcessEnd);
+  EXPECT_EQ(lost_, std::vector<int>{0}) << "reported as a hangup first";
 }
 
 TEST(KeyWaitWithoutKeyboardTest, NoKeyIsWaitingAndWaitingEndsTheRun) {
   int updates = 0;
-  KeyWait wait([&updates] { ++updates; });
+  KeyWait wait([&updates] { ++updates; }, [](int) { FAIL() << "no keyboard"; });
   EXPECT_FALSE(wait.KeyWaiting());
   EXPECT_THROW(wait.WaitForKey(), ProcessEnd);
   EXPECT_EQ(updates, 1) << "the display is up to date when the run ends";

@@ -385,9 +385,11 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(SameModes(Modes(), before_));
+  // The cursor is left at the start of the line below the last one drawn
+  // on (row 6), wherever the program had it.
   const std::string shown = Sent();
   EXPECT_TRUE(Contains(
-      shown, "\x1b]112\x1b\\\x1b[0m\x1b[7;1H\x1b[0 q\x1b[?25h\x1b[>4m"))
+      shown, "\x1b]112\x1b\\\x1b[0m\x1b[6H\r\n\x1b[0 q\x1b[?25h\x1b[>4m"))
       << shown;
   close(ready[0]);
   close(ready[1]);
