@@ -44,4 +44,25 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline bool HaveTmux() { return !Shell("command -v tmux").empty(); }
 
+// For a failure injected with strace: in the log of a traced run (strace
+// -e trace=NAME -o LOG), the number of the first call of NAME whose line
+// holds `needle`, counted among the calls of NAME as strace's "when=" counts
+// them; 0 if none does. The sanitizers make calls of their own (writes that
+// probe memory, among them), so the call is found, not assumed.
+inline int StraceCallNumber(const std::string& log, const std::string& name,
+                            const std::string& needle) {
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + "(", 0) != 0) continue;
+    ++count;
+    if (line.find(needle) != std::string::npos) return count;
+  }
+  return 0;
+}
+
+// The environment of a run under strace: LeakSanitizer cannot work under
+// ptrace, and stops the run when it tries.
+inline constexpr const char* kTracedEnvironment = "ASAN_OPTIONS=detect_leaks=0";
+
 }  // namespace kalendrix::shell

@@ -126,8 +126,9 @@ struct StreamCase {
   const char* reader;
   int status;
   const char* error;  // standard error, whole
-  // What the binary runs under: strace that makes a system call fail.
-  const char* tracer = "";
+  // How strace makes the first write to standard output fail ("retval=0",
+  // "error=EIO"); none if empty.
+  const char* injected_write = "";
 };
 
 class FailingStreams : public BatchTest,
@@ -152,10 +153,24 @@ TEST_P(FailingStreams, ReportedOnStandardErrorWithTheirStatus) {
     return text;
   };
   // The status of the binary itself, also where a reader follows it.
-  const std::string script = std::string("{ ") + c.tracer + " " +
-                             KALENDRIX_BINARY + " " + fill(c.redirections) +
-                             "; echo $? > " + (dir_ / "status").string() +
-                             "; } " + fill(c.reader);
+  std::string tracer;
+  if (*c.injected_write != '\0') {
+    const fs::path log = dir_ / "writes";
+    const std::string traced = std::string("env ") +
+                               kalendrix::shell::kTracedEnvironment +
+                               " strace -qq -e trace=write -o ";
+    std::system((traced + log.string() + " " + KALENDRIX_BINARY + " " +
+                 fill(c.redirections) + " 2> /dev/null")
+                    .c_str());
+    const int call =
+        kalendrix::shell::StraceCallNumber(ReadFile(log), "write", "write(1,");
+    ASSERT_GT(call, 0) << "no write to standard output";
+    tracer = traced + "/dev/null -e inject=write:" + c.injected_write +
+             ":when=" + std::to_string(call);
+  }
+  const std::string script =
+      "{ " + tracer + " " + KALENDRIX_BINARY + " " + fill(c.redirections) +
+      "; echo $? > " + (dir_ / "status").string() + "; } " + fill(c.reader);
   const std::string command = "env -u NO87 sh -c " +
                               kalendrix::shell::Quote(script) + " 2> " +
                               err.string();
@@ -189,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"WriteTakesNothing", "< IN > OUT", "", kStreamFaultStatus,
                    "kalendrix: cannot write standard output: Input/output "
                    "error\n",
-                   "strace -qq -o /dev/null -e trace=write "
-                   "-e inject=write:retval=0:when=1"},
+                   "retval=0"},
         // A reader that leaves early wanted no more: a quiet end.
         StreamCase{"ReaderLeavesEarly", "< IN", "| head -c 1 > OUT", 0, ""},
         // A closed input is an empty one; a closed standard error takes

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -138,26 +137,20 @@ class TerminalFaults : public ::testing::TestWithParam<FaultCase> {
   std::string FailingRawModeTrace() {
     const std::string log = notes_.Path("ioctls");
     Pty pty(80, 25);
-    EXPECT_TRUE(pty.StartCommand("exec strace -qq -e trace=ioctl -o " + log +
-                                 " " + KALENDRIX_BINARY));
+    EXPECT_TRUE(pty.StartCommand(
+        "exec strace -qq -e trace=ioctl -o " + log + " " + KALENDRIX_BINARY,
+        {kalendrix::shell::kTracedEnvironment}));
     EXPECT_TRUE(pty.WaitFor("Starting Date :  ?"));
     // A whole computation, then E: a normal end.
     pty.Type("1,1,2000\r3,1,2000\r");
     EXPECT_TRUE(pty.WaitFor("(N)ext"));
     pty.Type("E");
     EXPECT_TRUE(pty.WaitForExit());
-    std::istringstream lines(ReadFile(notes_.dir() / "ioctls"));
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.starts_with("ioctl(")) continue;
-      ++count;
-      if (Contains(line, "TCSETS")) {
-        return "strace -qq -o /dev/null -e inject=ioctl:error=EIO:when=" +
-               std::to_string(count);
-      }
-    }
-    ADD_FAILURE() << "no TCSETS among the ioctls";
-    return "false";
+    const int call = kalendrix::shell::StraceCallNumber(
+        ReadFile(notes_.dir() / "ioctls"), "ioctl", "TCSETS");
+    EXPECT_GT(call, 0) << "no TCSETS among the ioctls";
+    return "strace -qq -o /dev/null -e inject=ioctl:error=EIO:when=" +
+           std::to_string(call);
   }
 
   std::string Fill(std::string text) {
@@ -185,7 +178,8 @@ TEST_P(TerminalFaults, EndWithTheirStatusAndReport) {
   Pty pty(80, 25);
   ASSERT_TRUE(pty.opened());
   const termios before = pty.initial_modes();
-  ASSERT_TRUE(pty.StartCommand(Fill(c.command), {"LANG=C.UTF-8"}));
+  ASSERT_TRUE(pty.StartCommand(
+      Fill(c.command), {"LANG=C.UTF-8", kalendrix::shell::kTracedEnvironment}));
   // What shows on the terminal, or is written to the redirected output.
   const auto shown = [&](std::string_view text) {
     return pty.ReadUntil([&](const std::string& arrived) {
