@@ -326,16 +326,82 @@ NumberText FormatSingle(float v) {
   return text;
 }
 
-DoubleDigits SixteenDigits(double v) {
+namespace {
+
+// The first estimate of the decimal exponent of a nonzero `a`, from its
+// binary exponent and its top eight bits: never too large, and too small by
+// at most one.
+std::int64_t DecimalExponentEstimate(const Extended& a) {
+  const std::int64_t b = a.exponent;
+  const auto t = static_cast<std::int64_t>(a.mantissa >> 56);
+  const std::int64_t numerator =
+      19728 * b + 77 * (b / 256) + 154 * t - 323162868;
+  return numerator >= 0 ? numerator / 65536 : -((-numerator + 65535) / 65536);
+}
+
+// The bias in units of the sixteenth digit, times 2^64: 922 * 2^-64 of the
+// scaled value is 922 * 10^16 * 2^-64 of a last digit, just under one half.
+constexpr std::uint64_t kBiasInDigits = kDigitBias * kTenToThe16;
+
+// floor(m * 10^n * 2^-s + bias) for the exact product, where that is what
+// the extended steps give too: false when the product lies so near the
+// point where the bias carries into the next digit that their rounding
+// errors could decide it. Those errors come from at most three
+// multiplications by a power of ten and the powers' own roundings, each
+// below 2^-64 of the value, so below 8 * Y units of 2^-64 of a last digit
+// for a value Y in last digits, which is the margin kept.
+bool BiasedFloor(std::uint64_t m, int n, int s, std::uint64_t& digits) {
+  const Uint128 product = Uint128{m} * kPowersOfTen[n];
+  const auto whole = static_cast<std::uint64_t>(product >> s);
+  const Uint128 rest = product & ((Uint128{1} << s) - 1);
+  // The part below the last digit in units of 2^-64; a cut-off bit below
+  // that is far inside the margin.
+  const auto fraction =
+      static_cast<std::uint64_t>(s >= 64 ? rest >> (s - 64) : rest << (64 - s));
+  const std::uint64_t carry_at = ~std::uint64_t{0} - kBiasInDigits + 1;
+  const std::uint64_t margin = 8 * whole + 8;
+  const std::uint64_t distance =
+      fraction >= carry_at ? fraction - carry_at : carry_at - fraction;
+  if (distance <= margin) return false;
+  digits = whole + (fraction >= carry_at ? 1 : 0);
+  return true;
+}
+
+// The digits of a normal double below 2^53 whose estimated decimal
+// exponent lies from -3 to 15, from exact products; false where the extended
+// steps must decide.
+bool SixteenDigitsFromProduct(double v, DoubleDigits& result) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  // |v| = m * 2^-s
+  const int s = 1075 - field;
+  if (field == 0 || s < 0) return false;
+  const std::uint64_t m =
+      (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const std::int64_t e =
+      DecimalExponentEstimate({false, field + 15360, m << 11});
+  // 10^(16 - e) and 10^(15 - e) must be whole and below 2^64.
+  if (e > 15 || e < -3) return false;
+  const int n = static_cast<int>(16 - e);
+  std::uint64_t digits = 0;
+  if (!BiasedFloor(m, n, s, digits)) return false;
+  if (digits < kTenToThe16) {
+    result = {digits, static_cast<int>(e)};
+    return true;
+  }
+  // The estimate was one too small: one more place.
+  if (!BiasedFloor(m, n - 1, s, digits)) return false;
+  result = {digits, static_cast<int>(e + 1)};
+  return true;
+}
+
+}  // namespace
+
+DoubleDigits SixteenDigitsByExtendedSteps(double v) {
   Extended a = ExtendedFromDouble(v);
   a.negative = false;
-  std::int64_t b = a.exponent;
-  std::int64_t t = static_cast<std::int64_t>(a.mantissa >> 56);
-  // An estimate of the decimal exponent from the binary exponent and the top
-  // eight bits, never too large, and too small by at most one.
-  std::int64_t numerator = 19728 * b + 77 * (b / 256) + 154 * t - 323162868;
-  std::int64_t e =
-      numerator >= 0 ? numerator / 65536 : -((-numerator + 65535) / 65536);
+  std::int64_t e = DecimalExponentEstimate(a);
   Extended f = ScaleByPowerOfTen(a, static_cast<int>(-e));
   // F >= 1 - 922 * 2^-64 (the mantissa 2^64 - 922 at exponent 16382): one
   // more place.
@@ -355,6 +421,11 @@ DoubleDigits SixteenDigits(double v) {
   Uint128 low = static_cast<std::uint64_t>(g) * Uint128{kTenToThe16};
   auto digits = static_cast<std::uint64_t>((high + (low >> 64)) >> 64);
   return DoubleDigits{digits, static_cast<int>(e)};
+}
+
+DoubleDigits SixteenDigits(double v) {
+  if (DoubleDigits fast; SixteenDigitsFromProduct(v, fast)) return fast;
+  return SixteenDigitsByExtendedSteps(v);
 }
 
 char* WriteDoubleText(double v, char* out) {

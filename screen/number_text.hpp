@@ -88,6 +88,13 @@ struct DoubleDigits {
 // to 64 bits, then a small bias added and the digits cut off. This is not a
 // correctly rounded conversion: a value lying within a hair of a halfway
 // point may go either way, and the printed texts depend on exactly that.
+DoubleDigits SixteenDigitsByExtendedSteps(double v);
+
+// The same digits, for the values that the dialogue prints (a normal double
+// below 2^53 with a decimal exponent from -3 to 15) from one exact product of
+// the value's significand and a power of ten; the extended steps decide only
+// where that product lies too near a digit's rounding point for it to tell,
+// and for every other value.
 DoubleDigits SixteenDigits(double v);
 
 }  // namespace kalendrix

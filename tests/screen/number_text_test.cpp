@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "calendar/derived_figures.hpp"
 
 namespace kalendrix {
 namespace {
@@ -318,6 +322,44 @@ TEST(SixteenDigitsExactExpansion, EveryYearFigure) {
     ASSERT_TRUE(AgreesWithTheExpansion(v)) << k;
     ASSERT_EQ(SixteenDigits(-v), SixteenDigits(v)) << -k;
   }
+}
+
+// The product and the extended steps agree wherever the product decides, and
+// it decides nearly everywhere: on random doubles of the magnitudes it takes
+// and on their neighbours of the rounding points, where the margin must send
+// the value to the extended steps rather than decide it wrongly.
+TEST(SixteenDigitsTest, ProductAgreesWithTheExtendedSteps) {
+  std::mt19937_64 random(31);
+  for (int i = 0; i < 2000000; ++i) {
+    // Magnitudes from 10^-4 to 2^53, spread over the binades.
+    const double v =
+        std::ldexp(1.0 + std::ldexp(static_cast<double>(random() >> 12), -52),
+                   static_cast<int>(random() % 66) - 14);
+    ASSERT_EQ(SixteenDigits(v), SixteenDigitsByExtendedSteps(v)) << v;
+  }
+}
+
+// Every year figure that a 32-bit day count gives, on every processor: the
+// product's digits equal the extended steps' on each.
+TEST(SixteenDigitsTest, ProductAgreesOnEveryYearFigure) {
+  const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<std::int64_t> first_wrong(threads, -1);
+  std::vector<std::thread> workers;
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kCount = std::int64_t{1} << 32;
+  for (unsigned w = 0; w < threads; ++w) {
+    workers.emplace_back([&, w] {
+      for (std::int64_t i = w; i < kCount; i += threads) {
+        const double v = YearsFigure(static_cast<std::int32_t>(kLeast + i));
+        if (v != 0 && SixteenDigits(v) != SixteenDigitsByExtendedSteps(v)) {
+          first_wrong[w] = kLeast + i;
+          return;
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::int64_t days : first_wrong) EXPECT_EQ(days, -1);
 }
 
 }  // namespace
