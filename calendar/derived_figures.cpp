@@ -45,7 +45,14 @@ float ComputeWeekQuotient(std::int32_t elapsed_days) {
   return static_cast<float>(static_cast<double>(elapsed_days) / 7.0);
 }
 
-float WeekdayCount(float week_quotient) {
+float WeekdayCount(std::int32_t elapsed_days, float week_quotient) {
+  // While W holds the fraction of T / 7 exactly the steps below give the
+  // count forward to the next multiple of 7, which whole numbers give at once.
+  if (elapsed_days >= -kWholeWeekdaySpan && elapsed_days <= kWholeWeekdaySpan) {
+    std::int32_t remainder = elapsed_days % 7;
+    if (remainder < 0) remainder += 7;
+    return static_cast<float>(7 - remainder);
+  }
   // W has a 24-bit significand, so each step below is exact in double.
   const double w = week_quotient;
   const double fraction_left = 1.0 - w + std::floor(w);

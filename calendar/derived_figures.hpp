@@ -18,9 +18,11 @@ std::int32_t HoursFigure(std::int32_t elapsed_days);
 float ComputeWeekQuotient(std::int32_t elapsed_days);
 
 // The number of weekdays to count forward from the ending date's weekday to
-// reach the starting date's: floor((1 - W + floor(W)) * 7 + 0.5). While W
-// holds the fraction of T / 7 exactly (|T| <= 14680064) this is 7 - (T mod 7)
-// with a floor modulo, a whole number from 1 to 7.
-float WeekdayCount(float week_quotient);
+// reach the starting date's, from T and W = ComputeWeekQuotient(T):
+// floor((1 - W + floor(W)) * 7 + 0.5). While W holds the fraction of T / 7
+// exactly (|T| <= kWholeWeekdaySpan) this is 7 - (T mod 7) with a floor
+// modulo, a whole number from 1 to 7, and it is worked out as that.
+inline constexpr std::int32_t kWholeWeekdaySpan = 14680064;
+float WeekdayCount(std::int32_t elapsed_days, float week_quotient);
 
 }  // namespace kalendrix

@@ -110,7 +110,7 @@ void Dialogue::ShowResult() {
                              g.end.month, g.end.day, g.end.year);
   printer_.Print<kTotalsLine>(g.elapsed_days, YearsFigure(g.elapsed_days),
                               HoursFigure(g.elapsed_days));
-  printer_.Print<kHintLines>(WeekdayCount(g.week_quotient));
+  printer_.Print<kHintLines>(WeekdayCount(g.elapsed_days, g.week_quotient));
 }
 
 void Dialogue::Run() {

@@ -166,17 +166,29 @@ TEST(DerivedFiguresTest, WeekdayCountOfListedSpans) {
       {14680065, 5}, {-14680065, 2}, {kMax, 7}, {kMin, 7},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WeekdayCount(ComputeWeekQuotient(c.days)), c.count)
+    EXPECT_EQ(WeekdayCount(c.days, ComputeWeekQuotient(c.days)), c.count)
         << "T = " << c.days;
   }
 }
 
+// The count as the float steps define it, from the single quotient.
+float WeekdayCountByFloatSteps(float week_quotient) {
+  const double w = week_quotient;
+  return static_cast<float>(std::floor((1.0 - w + std::floor(w)) * 7.0 + 0.5));
+}
+
 TEST(DerivedFiguresTest, WeekdayCountCountsForwardToTheStartingWeekday) {
-  for (std::int32_t days = -14680064; days <= 14680064; ++days) {
+  // Over the whole span where the count is taken from whole numbers, it is
+  // what the float steps give, and one past it the float steps take over.
+  for (std::int32_t days = -kWholeWeekdaySpan - 64;
+       days <= kWholeWeekdaySpan + 64; ++days) {
+    const float quotient = ComputeWeekQuotient(days);
     const std::int32_t remainder = ((days % 7) + 7) % 7;
-    ASSERT_EQ(WeekdayCount(ComputeWeekQuotient(days)),
-              static_cast<float>(7 - remainder))
-        << "T = " << days;
+    const float count = WeekdayCount(days, quotient);
+    ASSERT_EQ(count, WeekdayCountByFloatSteps(quotient)) << "T = " << days;
+    if (days >= -kWholeWeekdaySpan && days <= kWholeWeekdaySpan) {
+      ASSERT_EQ(count, static_cast<float>(7 - remainder)) << "T = " << days;
+    }
   }
 }
 
