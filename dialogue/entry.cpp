@@ -12,37 +12,16 @@ namespace {
 
 constexpr std::size_t kItems = 3;
 
-// Splits the text at commas into three items and converts each into
-// `values`; the first item that fails decides, and the items after it are
-// not looked at. Gives false for a line that does not split into three
-// items; an item's error is raised through `errors`.
-bool ConvertItems(std::string_view text, ErrorRaiser& errors,
-                  std::array<std::int32_t, kItems>& values) {
-  std::size_t position = 0;
-  for (std::size_t item = 0; item < kItems; ++item) {
-    // A comma in front of the second and third item.
-    if (item > 0) {
-      if (position == text.size() || text[position] != ',') return false;
-      ++position;
-    }
-    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
-    values[item] = converted.value;
-    position = converted.next;
-  }
-  return position == text.size();  // nothing after the third
-}
-
-// The same with the in-line error handler set for the items: gives the
-// error that refused the line (0 for a line that does not split into three
-// items), or nothing.
+// The line's three items with the in-line error handler set for them:
+// gives the error that refused the line (0 for a line that does not split into
+// three items), or nothing.
 std::optional<MessageCode> ConvertLine(
     std::string_view text, RunFrame& frame,
     std::array<std::int32_t, kItems>& values) {
-  if (ConvertDigitItems(text, values)) return std::nullopt;
   frame.SetInlineErrorHandler(true);
   bool split = false;
   try {
-    split = ConvertItems(text, frame, values);
+    split = ConvertEntryItems(text, frame, values);
   } catch (const InlineError& error) {
     return error.code;  // the handler is off again once it has caught one
   }

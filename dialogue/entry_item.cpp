@@ -341,34 +341,20 @@ ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
   return ReadItemRest(reader, start, digits, errors);
 }
 
-bool ConvertDigitItems(std::string_view text,
+bool ConvertEntryItems(std::string_view text, ErrorRaiser& errors,
                        std::array<std::int32_t, 3>& values) {
-  // Nine digits stay below 10^9, inside the 32-bit range.
-  constexpr std::ptrdiff_t kMostDigits = 9;
-  std::array<std::int32_t, 3> taken{};
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  for (std::size_t item = 0; item < taken.size(); ++item) {
+  std::size_t position = 0;
+  for (std::size_t item = 0; item < values.size(); ++item) {
+    // A comma in front of the second and third item.
     if (item > 0) {
-      if (p == end || *p != ',') return false;
-      ++p;
+      if (position == text.size() || text[position] != ',') return false;
+      ++position;
     }
-    const char* const start = p;
-    const char* const stop = end - p > kMostDigits ? p + kMostDigits : end;
-    std::uint32_t value = 0;
-    for (; p != stop; ++p) {
-      const std::uint32_t digit = static_cast<unsigned char>(*p) - 0x30u;
-      if (digit > 9) break;
-      value = value * 10 + digit;
-    }
-    if (p == start) return false;  // empty, or not a digit first
-    // A tenth digit is left where the comma or the end must come, and the
-    // line goes to the whole grammar.
-    taken[item] = static_cast<std::int32_t>(value);
+    const ConvertedItem converted = ConvertInt32Item(text, position, errors);
+    values[item] = converted.value;
+    position = converted.next;
   }
-  if (p != end) return false;
-  values = taken;
-  return true;
+  return position == text.size();  // nothing after the third
 }
 
 }  // namespace kalendrix

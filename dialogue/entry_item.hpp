@@ -33,12 +33,12 @@ struct ConvertedItem {
 ConvertedItem ConvertInt32Item(std::string_view text, std::size_t position,
                                ErrorRaiser& errors);
 
-// A line of three items that are digits alone, at most nine each, between
-// two commas, with nothing else in it ("12,31,1999"): their values, which
-// are what ConvertInt32Item gives for each; false, with `values` as they
-// were, for any other line. Such a line needs none of the number forms
-// above and raises no error, and most typed lines are one.
-bool ConvertDigitItems(std::string_view text,
+// Splits `text` at commas into three items and converts each into `values`,
+// in their order, as ConvertInt32Item does; an item's error is raised
+// through `errors` and the items after it are not looked at. Gives false
+// for a line that does not split into three items. The items of most lines
+// are digits alone, which take ConvertInt32Item's first test only.
+bool ConvertEntryItems(std::string_view text, ErrorRaiser& errors,
                        std::array<std::int32_t, 3>& values);
 
 }  // namespace kalendrix

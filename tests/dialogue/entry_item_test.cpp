@@ -190,74 +190,53 @@ TEST(ConvertInt32ItemTest, PlainDigitsReadAsByTheWholeGrammar) {
   }
 }
 
-// A line as the date entry reads it through the whole grammar: three items
-// split at commas, each converted, nothing after the third; the values, or
-// nothing for a line refused.
-std::optional<std::array<std::int32_t, 3>> ReadLine(std::string_view text) {
-  std::array<std::int32_t, 3> values{};
-  std::size_t position = 0;
-  for (std::size_t item = 0; item < values.size(); ++item) {
-    if (item > 0) {
-      if (position == text.size() || text[position] != ',') return {};
-      ++position;
-    }
-    const Outcome outcome = Convert(text, position);
-    if (outcome.error != 0) return {};
-    values[item] = outcome.value;
-    position = outcome.next;
-  }
-  if (position != text.size()) return {};
-  return values;
-}
-
-// The straight loop for lines of digits alone takes every such line and no
-// other, and gives what the whole grammar gives; a line it does not take is
-// left to the grammar, with the values untouched.
-TEST(ConvertDigitItemsTest, TakesLinesOfDigitsAloneAsTheGrammarReadsThem) {
+// A whole line: three items split at commas, the first error raised
+// deciding, nothing after the third. Lines of digits alone, which most are,
+// and every other form of item, at the limits of the 32-bit range.
+TEST(ConvertEntryItemsTest, SplitsALineIntoThreeItems) {
   using namespace std::string_view_literals;
   using Values = std::array<std::int32_t, 3>;
-  const auto taken = [](std::string_view text) -> std::optional<Values> {
-    Values values{-1, -1, -1};
-    if (ConvertDigitItems(text, values)) return values;
-    EXPECT_EQ(values, (Values{-1, -1, -1})) << text;
-    return {};
+  struct LineCase {
+    std::string_view text;
+    std::optional<Values> values;  // nothing for a line that does not split
+    MessageCode error = 0;
   };
-  EXPECT_EQ(taken("12,31,1999"), (Values{12, 31, 1999}));
-  EXPECT_EQ(taken("0,00,999999999"), (Values{0, 0, 999999999}));
-  EXPECT_EQ(taken("007,123456789,1"), (Values{7, 123456789, 1}));
-  for (const std::string_view other : std::initializer_list<std::string_view>{
-           "", "1,1", "1,1,1,", ",1,1", "1,,1", "1,1,", "1234567890,1,1",
-           "1,1,2147483647", " 1,1,1", "1 ,1,1", "1,1,1 ", "-1,1,1", "+1,1,1",
-           "1.,1,1", "1,1,1e0", "&H1,1,1", "1%,1,1", "1,1,1\0"sv}) {
-    EXPECT_EQ(taken(other), std::nullopt) << other;
-  }
-
-  static constexpr std::string_view kAlphabet = "0123456789,,, -.e&%";
-  std::mt19937_64 random(20261226);
-  for (int round = 0; round < 200000; ++round) {
-    std::string text(random() % 20, '0');
-    for (char& c : text) {
-      c = random() % 3 == 0 ? kAlphabet[random() % kAlphabet.size()]
-                            : static_cast<char>('0' + random() % 10);
+  const LineCase cases[] = {
+      {"12,31,1999", Values{12, 31, 1999}},
+      {"0,00,999999999", Values{0, 0, 999999999}},
+      {"007,123456789,1", Values{7, 123456789, 1}},
+      {"2147483647,1,-2147483648", Values{kMax, 1, kMin}},
+      {"000000000000000000002,1,1", Values{2, 1, 1}},
+      {" 1 , 2 ,3 ", Values{1, 2, 3}},
+      {"1 2,3,4", Values{12, 3, 4}},
+      {"1,,1", Values{1, 0, 1}},
+      {",,", Values{0, 0, 0}},
+      {"-1,+1,1.5", Values{-1, 1, 2}},
+      {"&H10,&O10,1e3", Values{16, 8, 1000}},
+      {"1%,2&,3#", Values{1, 2, 3}},
+      {"", std::nullopt},
+      {"1,1", std::nullopt},
+      {"1,1,1,", std::nullopt},
+      {"1,1,1\0"sv, std::nullopt},
+      {"1;1;1", std::nullopt},
+      {"1,1,1x", std::nullopt},
+      {"2147483648,1,1", std::nullopt, kOverflow},
+      {"1,1,4294967296", std::nullopt, kOverflow},
+      {"1,70000%,1e99", std::nullopt, kMismatch},  // the first error decides
+      {"1x,1e99,1", std::nullopt},  // refused before the second item is read
+  };
+  for (const LineCase& c : cases) {
+    ThrowingRaiser errors;
+    Values values{};
+    std::optional<Values> split;
+    MessageCode error = 0;
+    try {
+      if (ConvertEntryItems(c.text, errors, values)) split = values;
+    } catch (const Raised& raised) {
+      error = raised.code;
     }
-    const std::optional<Values> fast = taken(text);
-    const std::optional<Values> general = ReadLine(text);
-    // Digits alone: three runs of one to nine digits between two commas.
-    bool digits_alone = std::count(text.begin(), text.end(), ',') == 2;
-    std::size_t run = 0;
-    for (const char c : text + ",") {
-      if (c == ',') {
-        digits_alone = digits_alone && run >= 1 && run <= 9;
-        run = 0;
-      } else {
-        digits_alone = digits_alone && c >= '0' && c <= '9';
-        ++run;
-      }
-    }
-    ASSERT_EQ(fast.has_value(), digits_alone) << text;
-    if (fast) {
-      ASSERT_EQ(fast, general) << text;
-    }
+    EXPECT_EQ(split, c.values) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
   }
 }
 
