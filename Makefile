@@ -40,7 +40,8 @@ test-quick: test-build
 
 # The terminal emulators under Xvfb alone: xterm, urxvt, alacritty, kitty, st,
 # mlterm, xfce4-terminal, and
-# tmux and GNU screen in xterm (setup.sh's terminal_test_packages).
+# tmux and GNU screen in xterm; and GNU screen, tmux and Emacs's ansi-term
+# inside tmux (setup.sh's terminal_test_packages).
 test-terminals: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -L terminals
 

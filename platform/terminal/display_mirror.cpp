@@ -70,8 +70,11 @@ bool DisplayMirror::Draw(std::string_view before, bool final,
   }
   renderer_.Render(memory_.cells(), memory_.written(), cursor, frame_);
   if (final) {
-    renderer_.ResetColours(frame_);
+    // The keyboard's modes go before the colours' reset: a terminal that
+    // reads their private-parameter SGR as SGR has that undone too.
     frame_.append(after);
+    if (!after.empty()) renderer_.ColoursChanged();
+    renderer_.ResetColours(frame_);
     // Some terminals drop the printed text that follows an OSC up to the
     // next escape sequence: the give-back never ends in one.
     if (frame_.ends_with(kCursorColourReset)) frame_.append("\x1b[0m");

@@ -198,7 +198,7 @@ ScreenRenderer::Sequence ScreenRenderer::VerticalMove(int row,
       if (feeds.size() < vertical.size()) vertical = feeds;
     }
   }
-  if (rows_down != 0) {
+  if (rows_down != 0 && options_.row_address) {
     Sequence line;
     line.AddMove(row + 1, 'd');
     if (line.size() < vertical.size()) vertical = line;
@@ -233,9 +233,11 @@ void ScreenRenderer::OfferAlongRow(int row, int from, int column,
     backward.AddMove(back, 'D');
     moves.Offer(backward);
   }
-  Sequence absolute = prefix;
-  absolute.AddMove(column + 1, 'G');
-  moves.Offer(absolute);
+  if (options_.column_address) {
+    Sequence absolute = prefix;
+    absolute.AddMove(column + 1, 'G');
+    moves.Offer(absolute);
+  }
   Sequence from_start = prefix;
   from_start.Add('\r');
   if (column > 0) from_start.AddMove(column, 'C');
@@ -427,7 +429,8 @@ void ScreenRenderer::Render(std::span<const Cell> cells,
           break;
         }
         // ECH leaves the cursor where it was, so the next cell costs a move.
-        if (count > 3 + (count == 1 ? 0 : DigitCount(count)) + 4) {
+        if (options_.erase_characters &&
+            count > 3 + (count == 1 ? 0 : DigitCount(count)) + 4) {
           MoveTo(row, column, out);
           SetAttribute(cell.attribute, out);
           out.append("\x1b[");

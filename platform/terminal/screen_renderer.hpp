@@ -25,8 +25,15 @@ enum class ColourMode {
 struct RendererOptions {
   ColourMode colours = ColourMode::kSixteen;
   // The terminal fills erased cells with the current background colour, so a
-  // run of blanks may be drawn with ECH, EL or ED.
+  // run of blanks may be drawn with EL or ED, and with ECH where it knows
+  // that.
   bool background_colour_erase = true;
+  bool erase_characters = true;
+  // The terminal moves to a column (CHA, CSI n G) and to a row (VPA,
+  // CSI n d) of the cursor's line; without them the cursor goes by CUP and
+  // the relative moves.
+  bool column_address = true;
+  bool row_address = true;
   // A line feed moves straight down (no output processing adds a CR to it).
   bool bare_line_feed = false;
   // The Linux console's own cursor shape sequence (CSI ? n c) instead of
@@ -103,6 +110,12 @@ class ScreenRenderer {
   // Appends SGR 0 when the renderer has set any colours, so that what the
   // terminal writes next has its own default colours again.
   void ResetColours(std::string& out);
+  // Something else may have changed the terminal's colours: the next
+  // ResetColours resets them.
+  void ColoursChanged() {
+    colours_set_ = true;
+    attribute_known_ = false;
+  }
 
   // The bytes of a cursor style in the form this terminal understands.
   void AppendCursorStyle(int style, std::string& out) const;

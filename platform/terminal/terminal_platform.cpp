@@ -28,6 +28,19 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
       stdio_(input_fd, output_fd, [this] { Update(); }),
       needed_(needed) {
   environment_ = EnvironmentOf(environment);
+  traits_ = TraitsOf(
+      TerminalEnvironment{
+          .term = EnvironmentValue("TERM"),
+          .tmux = EnvironmentValue("TMUX"),
+          .sty = EnvironmentValue("STY"),
+          .xterm_version = EnvironmentValue("XTERM_VERSION"),
+          .kitty_window_id = EnvironmentValue("KITTY_WINDOW_ID"),
+          .mlterm = EnvironmentValue("MLTERM")},
+      FindTerminalDescription(
+          EnvironmentValue("TERM"),
+          TerminfoPlaces{.terminfo = EnvironmentValue("TERMINFO"),
+                         .home = EnvironmentValue("HOME"),
+                         .terminfo_dirs = EnvironmentValue("TERMINFO_DIRS")}));
   stdin_is_console_ = isatty(input_fd) == 1;
   stdout_is_console_ = isatty(output_fd) == 1;
   ChooseDisplay(input_fd, output_fd);
@@ -39,7 +52,7 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     left_ = true;
     return;
   }
-  const bool linux_console = EnvironmentValue("TERM") == "linux";
+  const bool linux_console = traits_.linux_console;
   {
     // From the first change to the terminal until the handlers that undo it
     // are in place, the signals that would end the run wait.
@@ -70,17 +83,11 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   if (signals_installed_) TakeSignalEvents();
   // Without a display nothing ever shows or reads display memory.
   if (display_fd_ >= 0) mirror_.Open(display_fd_, ChooseRendererOptions());
-  // The Linux console has no extended keys, and older ones would take the
-  // request for colours. kitty has a keyboard protocol of its own and
-  // reports the request as an error.
   if (tty_.keyboard_fd() >= 0 &&
-      SameTerminal(tty_.keyboard_fd(), display_fd_) && !linux_console &&
-      !IsKitty()) {
+      SameTerminal(tty_.keyboard_fd(), display_fd_) && traits_.extended_keys) {
     // Known to the handlers first: a signal in between undoes a request
     // that never came, which changes nothing.
-    // st sends forms for Insert, Delete and Ctrl-End that no key shares
-    // only with keypad-transmit on.
-    const bool keypad_transmit = IsSt();
+    const bool keypad_transmit = traits_.keypad_transmit;
     if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
     tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
   }
@@ -167,12 +174,11 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   if (colour_term == "truecolor" || colour_term == "24bit") {
     options.colours = ColourMode::kTrueColour;
   }
-  const std::string_view term = EnvironmentValue("TERM");
-  // GNU screen erases in the default colours unless told otherwise; tmux,
-  // which may call itself "screen" too, sets TMUX.
-  options.background_colour_erase =
-      !(term.starts_with("screen") && EnvironmentValue("TMUX").empty());
-  options.linux_cursor_shapes = term == "linux";
+  options.background_colour_erase = traits_.background_colour_erase;
+  options.erase_characters = traits_.erase_characters;
+  options.column_address = traits_.column_address;
+  options.row_address = traits_.row_address;
+  options.linux_cursor_shapes = traits_.linux_console;
   options.steady_block_own_cursor = SteadyBlockOwnCursor();
   options.cursor_colour = CursorColourSettable();
   options.bare_line_feed = LineFeedIsBare(display_fd_);
@@ -186,45 +192,12 @@ TerminalCharset TerminalPlatform::Charset() const {
                          EnvironmentValue("LANG"));
 }
 
-bool TerminalPlatform::IsKitty() const {
-  if (EnvironmentValue("TERM") == "xterm-kitty") return true;
-  // kitty sets KITTY_WINDOW_ID in its windows, also where TERM was changed;
-  // tmux and GNU screen inherit it, but they are then the terminal.
-  return !EnvironmentValue("KITTY_WINDOW_ID").empty() &&
-         EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty();
-}
-
-bool TerminalPlatform::IsSt() const {
-  const std::string_view term = EnvironmentValue("TERM");
-  return term == "st" || term.starts_with("st-");
-}
-
-bool TerminalPlatform::IsMlterm() const {
-  return EnvironmentValue("TERM").starts_with("mlterm") ||
-         (!EnvironmentValue("MLTERM").empty() &&
-          EnvironmentValue("TMUX").empty() && EnvironmentValue("STY").empty());
-}
-
 bool TerminalPlatform::SteadyBlockOwnCursor() const {
-  // xterm, rxvt, st and mlterm take DECSCUSR 0 as a blinking block, where
-  // they start with a steady one. xterm names itself in XTERM_VERSION, which
-  // GNU screen inherits and passes the shapes through to; tmux keeps the outer
-  // terminal's cursor itself.
-  const std::string_view term = EnvironmentValue("TERM");
-  return EnvironmentValue("TMUX").empty() &&
-         (!EnvironmentValue("XTERM_VERSION").empty() ||
-          term.starts_with("rxvt") || IsSt() || IsMlterm());
+  return traits_.steady_block_own_cursor;
 }
 
 bool TerminalPlatform::CursorColourSettable() const {
-  // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112, and
-  // tmux keeps or drops them as its own terminal can. rxvt sets the colour
-  // but knows no OSC 112 to give its own back, nor does st; mlterm ignores
-  // OSC 12, and the Linux console knows neither; nor is anything sent to a
-  // terminal that says nothing of itself.
-  const std::string_view term = EnvironmentValue("TERM");
-  return display_fd_ >= 0 && !term.empty() && term != "linux" &&
-         term != "dumb" && !term.starts_with("rxvt") && !IsSt() && !IsMlterm();
+  return display_fd_ >= 0 && traits_.cursor_colour;
 }
 
 void TerminalPlatform::TerminalLost(int error) {

@@ -19,6 +19,7 @@
 #include "platform/terminal/stdio_blocks.hpp"
 #include "platform/terminal/terminal_charset.hpp"
 #include "platform/terminal/terminal_signals.hpp"
+#include "platform/terminal/terminal_traits.hpp"
 #include "platform/terminal/tty_modes.hpp"
 
 namespace kalendrix {
@@ -79,11 +80,6 @@ class TerminalPlatform : public StdioPlatform {
   bool SteadyBlockOwnCursor() const;
   // The character set of the locale, which the terminal shows and types.
   TerminalCharset Charset() const;
-  // The display is st's, or mlterm's.
-  bool IsSt() const;
-  bool IsMlterm() const;
-  // The display is kitty's.
-  bool IsKitty() const;
   std::string_view EnvironmentValue(std::string_view name) const;
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.
@@ -104,6 +100,8 @@ class TerminalPlatform : public StdioPlatform {
   int LowestTextRow() const;
 
   BrokenPipeIgnored broken_pipe_;
+  // What the terminal is, from the environment and its description.
+  TerminalTraits traits_;
   // The terminal written to, and whether this object opened it.
   int display_fd_ = -1;
   bool display_fd_owned_ = false;

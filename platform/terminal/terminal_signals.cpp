@@ -90,15 +90,15 @@ void AppendSafeNumber(char* buffer, std::size_t& size, std::size_t capacity,
   AppendSafe(buffer, size, capacity, DecimalDigits(n).view());
 }
 
-// The cursor in the terminal's own colour, colours reset, the cursor at the
-// start of the line below the last one the program wrote (so that whatever
-// the shell writes next starts on a line of its own), shown in the
-// terminal's own shape, the keyboard's modes off. The cursor colour's OSC
-// goes first: some terminals drop the printed text that follows an OSC up to
-// the next escape sequence. A terminal that has stopped reading gets what it
-// takes within kEndWriteLimitMs; the descriptor's flags are then those it had
-// when the handlers were installed, also where the signal came in the middle
-// of another bounded write.
+// The cursor in the terminal's own colour, the keyboard's modes off (before
+// the colours' reset), colours reset, the cursor at the start of the line
+// below the last one the program wrote (so that whatever the shell writes
+// next starts on a line of its own), shown in the terminal's own shape. The
+// cursor colour's OSC goes first: some terminals drop the printed text that
+// follows an OSC up to the next escape sequence. A terminal that has stopped
+// reading gets what it takes within kEndWriteLimitMs; the descriptor's flags
+// are then those it had when the handlers were installed, also where the signal
+// came in the middle of another bounded write.
 void WriteGiveBackBytes() {
   const SignalTerminal& terminal = g_shared.terminal;
   if (terminal.display_fd < 0) return;
@@ -106,6 +106,13 @@ void WriteGiveBackBytes() {
   std::size_t size = 0;
   if (terminal.cursor_colour) {
     AppendSafe(buffer, size, sizeof buffer, kCursorColourReset);
+  }
+  // The keyboard's modes before the colours' reset: a terminal that reads
+  // their private-parameter SGR as SGR has it undone.
+  if (terminal.extended_keys) {
+    AppendSafe(buffer, size, sizeof buffer,
+               terminal.keypad_transmit ? kExtendedKeysAndKeypadOff
+                                        : kExtendedKeysOff);
   }
   AppendSafe(buffer, size, sizeof buffer, "\x1b[0m");
   const int last_row = g_shared.last_row_drawn.load();
@@ -120,11 +127,6 @@ void WriteGiveBackBytes() {
              : terminal.steady_block_cursor ? "\x1b[2 q"
                                             : "\x1b[0 q");
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
-  if (terminal.extended_keys) {
-    AppendSafe(buffer, size, sizeof buffer,
-               terminal.keypad_transmit ? kExtendedKeysAndKeypadOff
-                                        : kExtendedKeysOff);
-  }
   WriteAllWithin(terminal.display_fd, buffer, static_cast<int>(size),
                  kEndWriteLimitMs);
   if (g_shared.display_flags >= 0) {

@@ -204,8 +204,9 @@ TEST(TerminalProgramTest, InTmuxTheScreenCursorAndSettingsAreRight) {
   const std::vector<std::string> after = pane.Rows();
   EXPECT_EQ(after[11], result[11]);
   EXPECT_EQ(after[21], result[21]);
-  // The terminal's keyboard modes are given back last.
-  EXPECT_TRUE(pane.WaitForOutput("\x1b[>4m"));
+  // The terminal's keyboard modes are given back, before the last colour
+  // reset.
+  EXPECT_TRUE(pane.WaitForOutput("\x1b[>4m\x1b[0m"));
   log = pane.Output();
   EXPECT_TRUE(Contains(log.substr(log.rfind("\x1b[?25")), "\x1b[?25h"));
   EXPECT_TRUE(Contains(log, "\x1b[0 q")) << "the terminal's own cursor back";

@@ -2,7 +2,6 @@
 // send-keys and read back with capture-pane, as a user would see it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,70 +172,6 @@ TEST_F(TerminalSession, NextComputationAndKeysThatDoNothingOrRing) {
   EXPECT_EQ(pane.Row(25).substr(0, 1), "1") << "the labels stay on";
   pane.Keys("C-t");
   EXPECT_TRUE(pane.WaitForRow(25, "")) << pane.Screen();
-}
-
-// A multiplexer run in a pane, as a user runs one inside another: its own
-// session name and configuration, stopped with the test however it ends.
-class InnerMultiplexer {
- public:
-  enum class Kind { kTmux, kScreen };
-
-  explicit InnerMultiplexer(Kind kind) : kind_(kind) {
-    static int count = 0;
-    name_ = "kalendrix-inner-" + std::to_string(getpid()) + "-" +
-            std::to_string(++count);
-    std::ofstream(Conf()) << (kind_ == Kind::kTmux
-                                  ? "set -g status off\n"
-                                  : "startup_message off\nvbell off\n");
-  }
-  ~InnerMultiplexer() {
-    using kalendrix::shell::Shell;
-    if (kind_ == Kind::kTmux) {
-      // The server's socket stays unless removed.
-      const std::string socket = Shell(
-          "tmux -L " + name_ + " display-message -p '#{socket_path}' 2>&1");
-      Shell("tmux -L " + name_ + " kill-server >/dev/null 2>&1");
-      if (socket.starts_with("/")) {
-        std::remove(socket.substr(0, socket.find('\n')).c_str());
-      }
-    } else {
-      Shell("screen -S " + name_ + " -X quit >/dev/null 2>&1");
-    }
-    std::remove(Conf().c_str());
-  }
-  InnerMultiplexer(const InnerMultiplexer&) = delete;
-  InnerMultiplexer& operator=(const InnerMultiplexer&) = delete;
-
-  // The command that runs `command` in it. The outer pane's TMUX stays for
-  // GNU screen, as a user's does; a tmux inside tmux needs it gone.
-  std::string Run(const std::string& command) const {
-    const std::string conf = kalendrix::shell::Quote(Conf());
-    return kind_ == Kind::kTmux
-               ? "env -u TMUX tmux -L " + name_ + " -f " + conf +
-                     " new-session " + kalendrix::shell::Quote(command)
-               : "screen -S " + name_ + " -c " + conf + " " + command;
-  }
-
- private:
-  std::string Conf() const { return ::testing::TempDir() + name_ + ".conf"; }
-
-  Kind kind_;
-  std::string name_;
-};
-
-// Esc and a key typed right after it reach the program in one read through
-// a multiplexer, which holds the Esc until the next key: the line is
-// cleared and the key typed.
-TEST_F(TerminalSession, EscThenAKeyThroughTmuxInsideTmux) {
-  const InnerMultiplexer inner(InnerMultiplexer::Kind::kTmux);
-  Pane pane(80, 25, inner.Run(KALENDRIX_BINARY));
-  ASSERT_TRUE(pane.WaitForText("Starting Date :  ?")) << pane.Screen();
-  pane.Type("1,3");
-  ASSERT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,3")))
-      << pane.Screen();
-  pane.Keys("Escape 5");
-  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 5")))
-      << pane.Screen();
 }
 
 TEST_F(TerminalSession, BreakShowsBreakAndWaitsForAKey) {

@@ -74,11 +74,12 @@ TEST_F(DisplayMirrorTest, EachWriteCarriesThePendingBytesFirstAndOnlyOnce) {
   EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u) << bytes;
   EXPECT_NE(bytes.find('K'), std::string::npos) << bytes;
 
-  // The last write shows the cursor and ends with the given bytes.
+  // The last write shows the cursor and ends with the given bytes, then a
+  // colour reset that undoes whatever a terminal made of them.
   ASSERT_TRUE(mirror_.Draw("", true, "<end>"));
   bytes = Written();
   EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos) << bytes;
-  EXPECT_TRUE(bytes.ends_with("<end>")) << bytes;
+  EXPECT_TRUE(bytes.ends_with("<end>\x1b[0m")) << bytes;
 }
 
 TEST_F(DisplayMirrorTest, AFailedWriteIsReported) {

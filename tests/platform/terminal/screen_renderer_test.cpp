@@ -14,6 +14,16 @@ namespace {
 
 constexpr std::uint8_t kWhiteOnBlue = 0x1F;
 
+// What the terminal knows beyond cursor moves, EL, ED and SGR: erase in
+// the background colour, ECH, CHA and VPA. A terminal without one fails
+// the test on the sequence, and without `bce` erases to its own colours.
+struct ModelAbilities {
+  bool bce = true;
+  bool ech = true;
+  bool cha = true;
+  bool vpa = true;
+};
+
 // A model of an xterm-like terminal that understands exactly the sequences a
 // renderer may send, and fails the test on anything else, so that a test can
 // compare what the user would see with display memory.
@@ -26,9 +36,10 @@ class TerminalModel {
     bool blinking = false;
   };
 
-  TerminalModel(int columns, int rows)
+  TerminalModel(int columns, int rows, ModelAbilities abilities = {})
       : columns_(columns),
         rows_(rows),
+        abilities_(abilities),
         cells_(static_cast<std::size_t>(columns * rows)) {}
 
   void Feed(std::string_view bytes) {
@@ -104,7 +115,7 @@ class TerminalModel {
   void Erase(int row, int from, int to) {
     for (int column = from; column < to; ++column) {
       cells_[static_cast<std::size_t>(row * columns_ + column)] =
-          Shown{U' ', -1, background_, false};
+          Shown{U' ', -1, abilities_.bce ? background_ : -1, false};
     }
   }
 
@@ -189,12 +200,15 @@ class TerminalModel {
           column_ = std::max(0, column_ - parameter(0, 1));
           break;
         case 'G':
+          EXPECT_TRUE(abilities_.cha) << "CHA";
           column_ = parameter(0, 1) - 1;
           break;
         case 'd':
+          EXPECT_TRUE(abilities_.vpa) << "VPA";
           row_ = parameter(0, 1) - 1;
           break;
         case 'X':
+          EXPECT_TRUE(abilities_.ech) << "ECH";
           Erase(row_, column_, std::min(columns_, column_ + parameter(0, 1)));
           break;
         case 'K':
@@ -244,6 +258,7 @@ class TerminalModel {
 
   int columns_;
   int rows_;
+  ModelAbilities abilities_;
   std::vector<Shown> cells_;
   int row_ = 0;
   int column_ = 0;
@@ -627,18 +642,53 @@ TEST(ScreenRendererTest, EveryAttributeShowsItsColours) {
   }
 }
 
+// On a terminal that lacks them, the renderer does without erasing in the
+// background colour, ECH, CHA and VPA: the blanks are written.
+TEST(ScreenRendererTest, WithoutEraseOrAddressingEveryCellIsWritten) {
+  Screen screen(20, 3,
+                {.background_colour_erase = false,
+                 .erase_characters = false,
+                 .column_address = false,
+                 .row_address = false});
+  screen.Fill();
+  screen.Text(1, 2, "? 1,3");
+  std::string out = screen.Render();
+  TerminalModel model(20, 3,
+                      {.bce = false, .ech = false, .cha = false, .vpa = false});
+  model.Feed(out);
+  ExpectShows(screen, model);
+  // Back along the row and down to a row below: no CHA, no VPA.
+  screen.Text(1, 2, "?");
+  screen.Text(1, 1, "x");
+  screen.Text(2, 15, "y");
+  out = screen.Render();
+  model.Feed(out);
+  ExpectShows(screen, model);
+}
+
 TEST(ScreenRendererTest, RandomUpdatesAlwaysShowDisplayMemory) {
-  for (const bool truecolour : {false, true}) {
-    for (const bool bare_line_feed : {false, true}) {
-      std::mt19937 random(truecolour * 2 + bare_line_feed + 1);
+  for (const int terminal : {0, 1, 2, 3}) {
+    // 16 colours or true colour; bare line feeds; a terminal that knows
+    // neither erase in the background colour nor ECH, CHA and VPA.
+    const bool truecolour = terminal == 1 || terminal == 3;
+    const bool bare_line_feed = terminal == 2;
+    const bool minimal = terminal == 3;
+    {
+      std::mt19937 random(static_cast<unsigned>(terminal) + 1);
       const int width = 30;
       const int height = 8;
       Screen screen(width, height,
                     {.colours = truecolour ? ColourMode::kTrueColour
                                            : ColourMode::kSixteen,
+                     .background_colour_erase = !minimal,
+                     .erase_characters = !minimal,
+                     .column_address = !minimal,
+                     .row_address = !minimal,
                      .bare_line_feed = bare_line_feed,
                      .cursor_colour = true});
-      TerminalModel model(width, height);
+      TerminalModel model(
+          width, height,
+          {.bce = !minimal, .ech = !minimal, .cha = !minimal, .vpa = !minimal});
       const std::uint8_t attributes[] = {0x1F, 0x1F, 0x1F, 0x07, 0x9E, 0x4F};
       for (int step = 0; step < 400; ++step) {
         const int edits = static_cast<int>(random() % 6);

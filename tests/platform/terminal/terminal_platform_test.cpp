@@ -52,6 +52,36 @@ class TerminalPlatformTest : public testing::Test {
     return Sent();
   }
 
+  // What a run ended by SIGTERM sends in the environment `entries`, from
+  // the start to the signal's give-back: a cell drawn with the cursor on
+  // it, as SentByARun.
+  std::string SentByASignal(std::vector<std::string> entries) {
+    int ready[2];
+    if (pipe(ready) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char*> environment;
+      for (std::string& entry : entries) environment.push_back(entry.data());
+      environment.push_back(nullptr);
+      TerminalPlatform platform(slave(), slave(), environment.data());
+      platform.SetCursorPosition(0, 0);
+      platform.SetCursorShape(kCursorUnderline);
+      platform.PutCell(0, 0, Cell{' ', 0x1F});
+      platform.Update();
+      [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
+      for (;;) pause();
+    }
+    char byte;
+    const bool started = child > 0 && read(ready[0], &byte, 1) == 1;
+    if (child > 0) {
+      kill(child, SIGTERM);
+      waitpid(child, nullptr, 0);
+    }
+    close(ready[0]);
+    close(ready[1]);
+    return started ? Sent() : "the run did not start";
+  }
+
   harness::Pty pty_{80, 25};
   const termios& before_ = pty_.initial_modes();
 };
@@ -74,7 +104,7 @@ TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
 
     platform.Restore();
     EXPECT_TRUE(SameModes(Modes(), before_));
-    EXPECT_EQ(Sent(), "\x1b[>4m");
+    EXPECT_EQ(Sent(), "\x1b[>4m\x1b[0m");
     platform.Restore();
   }
   // Nor does the destructor give anything back twice.
@@ -152,12 +182,25 @@ TEST_F(TerminalPlatformTest, DrawsChangesAndTheCursor) {
   EXPECT_EQ(Sent(), "\x1b[1 q");
 
   platform.Restore();
-  EXPECT_EQ(Sent(), "\x1b]112\x1b\\\x1b[0 q\x1b[0m\x1b[>4m");
+  EXPECT_EQ(Sent(), "\x1b]112\x1b\\\x1b[0 q\x1b[>4m\x1b[0m");
+}
+
+// What a run sends as it ends: nothing of the keyboard's modes after the
+// last colour reset (Eterm reads CSI > 4 m as underline), and the cursor's
+// colour set only where it can be given back.
+void ExpectSoundEnd(const std::string& sent) {
+  const std::size_t reset = sent.rfind("\x1b[0m");
+  ASSERT_NE(reset, std::string::npos) << sent;
+  EXPECT_FALSE(Contains(sent.substr(reset), "\x1b[>")) << sent;
+  const std::size_t colour = sent.rfind("\x1b]12;");
+  if (colour != std::string::npos) {
+    EXPECT_TRUE(Contains(sent.substr(colour), "\x1b]112\x1b\\")) << sent;
+  }
 }
 
 // What each terminal is asked for: extended keys (modifyOtherKeys) and the
 // cursor in its cell's text colour, each undone as the terminal is given
-// back.
+// back, by the dialogue's end and by a signal.
 TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
   struct Case {
     std::vector<std::string> environment;
@@ -182,6 +225,12 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
        true,
        true},
       {{"TERM=linux"}, false, false},
+      {{"TERM=Eterm"}, false, false},
+      {{"TERM=Eterm-color", "COLORTERM=Eterm"}, false, false},
+      {{"TERM=eterm-color", "INSIDE_EMACS=28.2,term:0.96"}, false, false},
+      {{"TERM=screen", "STY=1.name", "TMUX=/tmp/tmux-0/default,1,0"},
+       true,
+       true},
       {{}, true, false},
   };
   for (const Case& c : cases) {
@@ -194,9 +243,18 @@ TEST_F(TerminalPlatformTest, EachTerminalGetsOnlyTheRequestsItUnderstands) {
     EXPECT_EQ(Contains(sent, "\x1b]112\x1b\\"), c.cursor_colour) << sent;
     EXPECT_EQ(Contains(sent, "\x1b[>4;1m\x1b[?1h\x1b="), c.keypad_transmit)
         << sent;
-    EXPECT_EQ(sent.ends_with("\x1b[?1l\x1b>"), c.keypad_transmit) << sent;
+    EXPECT_EQ(Contains(sent, "\x1b[>4m\x1b[?1l\x1b>"), c.keypad_transmit)
+        << sent;
     // mlterm drops the printed text that follows an OSC.
     EXPECT_FALSE(sent.ends_with("\x1b\\")) << "an OSC last: " << sent;
+    ExpectSoundEnd(sent);
+    EXPECT_TRUE(SameModes(Modes(), before_));
+
+    const std::string by_signal = SentByASignal(c.environment);
+    EXPECT_EQ(Contains(by_signal, "\x1b[>4m"), c.extended_keys) << by_signal;
+    EXPECT_EQ(Contains(by_signal, "\x1b]112\x1b\\"), c.cursor_colour)
+        << by_signal;
+    ExpectSoundEnd(by_signal);
     EXPECT_TRUE(SameModes(Modes(), before_));
   }
 }
@@ -389,7 +447,7 @@ TEST_F(TerminalPlatformTest, ASignalGivesTheTerminalBackAndEndsTheProcess) {
   // on (row 6), wherever the program had it.
   const std::string shown = Sent();
   EXPECT_TRUE(Contains(
-      shown, "\x1b]112\x1b\\\x1b[0m\x1b[6H\r\n\x1b[0 q\x1b[?25h\x1b[>4m"))
+      shown, "\x1b]112\x1b\\\x1b[>4m\x1b[0m\x1b[6H\r\n\x1b[0 q\x1b[?25h"))
       << shown;
   close(ready[0]);
   close(ready[1]);
