@@ -87,12 +87,15 @@ def check_resources(args):
     printed = subprocess.run(["wine", args.exe, "--version"], env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              timeout=120).stdout.decode()
-    match = re.fullmatch(r"kalendrix (\d+)\.(\d+)\.(\d+)\n", printed)
+    # A snapshot's version carries a suffix after the release numbers
+    # (1.0.0~git12.gabc...); the resource's texts hold the whole version and
+    # its fixed numbers the release's three.
+    match = re.fullmatch(r"kalendrix ((\d+)\.(\d+)\.(\d+)\S*)\r?\n", printed)
     if not match:
         failures.append(f"--version printed {printed!r}")
         return failures
-    version = ".".join(match.groups())
-    numbers = [int(n) for n in match.groups()]
+    version = match.group(1)
+    numbers = [int(n) for n in match.groups()[1:]]
 
     blob = next((d for (t, _), d in resources.items() if t == RT_VERSION), None)
     if blob is None:
