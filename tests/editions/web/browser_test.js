@@ -297,6 +297,17 @@ async function dialogue(context, steps, options = {}) {
   return {page, memory, result: page_};
 }
 
+// What the live regions said last: its lines joined by line ends, and
+// whether it was said at once (the assertive region).
+async function said(page) {
+  return page.evaluate(() => {
+    const urgent = document.getElementById('spoken-urgent');
+    const region = urgent.children.length ? urgent : document.getElementById('spoken');
+    return {text: region.textContent, urgent: region === urgent};
+  });
+}
+const saidText = async (page) => (await said(page)).text;
+
 const computation = (from, to) => [type(from), press('Enter'), type(to),
                                    press('Enter')];
 
@@ -318,13 +329,22 @@ const tests = {
       document.activeElement.id,
       getComputedStyle(document.getElementById('cursor')).animationName]),
                            ['run-again', 'none']);
-    assert.match(await page.$eval('#spoken', (e) => e.textContent),
-                 /Kalendrix has ended\.$/);
+    assert.match(await saidText(page), /Kalendrix has ended\.$/);
+    // Run again gives the focus back to the field while the button still
+    // shows, so that a screen reader goes on typing into the field.
+    await page.evaluate(() => {
+      document.getElementById('keys').addEventListener('focus', () => {
+        window.testRunAgainShown = !document.getElementById('ended').hidden;
+      }, {once: true});
+    });
     await page.keyboard.press('Enter');
     await eventually(page, () => window.kalendrix.idle &&
                                !window.kalendrix.exited &&
                                window.kalendrix.text()[11].includes('?'),
                      'the second run\'s first screen');
+    assert.deepStrictEqual(await page.evaluate(() => [document.activeElement.id,
+                                                      window.testRunAgainShown]),
+                           ['keys', true]);
     await page.close();
   },
 
@@ -436,11 +456,9 @@ const tests = {
 
   async 'the screen can be selected and copied, and a screen reader hears the results'(ctx) {
     const {page} = await dialogue(ctx, [computation('1,31,2000', '3,1,2000')]);
-    assert.match(await page.$eval('#spoken', (e) => e.textContent),
-                 /Total Time = 30 Days = \.082 Years = 720 Hours/);
+    assert.match(await saidText(page), /Total Time = 30 Days = \.082 Years = 720 Hours/);
     await perform(ctx, page, press('x'));
-    assert.match(await page.$eval('#spoken', (e) => e.textContent),
-                 /^N OR E ONLY ![^]*\(N\)ext  or  \(E\)xit  \?$/);
+    assert.match(await saidText(page), /^N OR E ONLY ![^]*\(N\)ext  or  \(E\)xit  \?$/);
     assert.strictEqual(await page.evaluate(() => window.kalendrix.bells), 1);
     const copied = await page.evaluate(() => {
       const range = document.createRange();
@@ -664,27 +682,75 @@ const tests = {
   // --- Screen readers.
   async 'the live region says each prompt, the line entered, refusals, results and the end'(ctx) {
     const {page} = await openPage(ctx, ctx.url);
-    const said = () => page.$eval('#spoken', (e) => e.textContent);
-    assert.match(await said(), /Enter Starting and Ending Dates[^]*Starting Date : {2}\?$/);
+    assert.match(await saidText(page), /Enter Starting and Ending Dates[^]*Starting Date : {2}\?$/);
+    // Each step's words, and whether they are said at once (refusals); a
+    // refusal said again is new lines, which a browser tells again.
     const steps = [
       [type('1,2'), null],
-      [press('Enter'), /^Starting Date : {2}\? 1,2\nRedo from start\n\?$/],
-      [[type('1,31,2000'), press('Enter')], /^\? 1,31,2000\nEnding Date : {4}\?$/],
+      [press('Enter'), /^Starting Date : {2}\? 1,2\nRedo from start\n\?$/, true],
+      [[type('5'), press('Enter')], /^\? 5\nRedo from start\n\?$/, true],
+      [[type('1,31,2000'), press('Enter')], /^\? 1,31,2000\nEnding Date : {4}\?$/, false],
       [[type('3,1,2000'), press('Enter')],
-        /^Ending Date : {4}\? 3,1,2000\n[^]*1 \/ 31 \/ 2000 {4}---> {4}3 \/ 1 \/ 2000 {4}:\nTotal Time = 30 Days[^]*\(N\)ext {2}or {2}\(E\)xit {2}\?$/],
-      [press('x'), /^N OR E ONLY ! {3}Select again \.\.\.\n\(N\)ext {2}or {2}\(E\)xit {2}\?$/],
-      [press('n'), /^Starting Date : {2}\?$/],
-      [press('c', 'Control'), /^Starting Date : {2}\? \*Break\*\nHit any key to return to system$/],
-      [press('x'), /Kalendrix has ended\.$/],
+        /^Ending Date : {4}\? 3,1,2000\n[^]*1 \/ 31 \/ 2000 {4}---> {4}3 \/ 1 \/ 2000 {4}:\nTotal Time = 30 Days[^]*\(N\)ext {2}or {2}\(E\)xit {2}\?$/, false],
+      [press('x'), /^N OR E ONLY ! {3}Select again \.\.\.\n\(N\)ext {2}or {2}\(E\)xit {2}\?$/, true],
+      [press('x'), /^N OR E ONLY ! {3}Select again \.\.\.\n\(N\)ext {2}or {2}\(E\)xit {2}\?$/, true],
+      [press('n'), /^Starting Date : {2}\?$/, false],
+      [press('c', 'Control'), /^Starting Date : {2}\? \*Break\*\nHit any key to return to system$/, false],
+      [press('x'), /Kalendrix has ended\.$/, false],
     ];
-    for (const [step, expected] of steps) {
-      const before = await said();
+    for (const [step, expected, urgent] of steps) {
+      const before = await said(page);
+      await page.evaluate(() => {
+        for (const line of document.querySelectorAll('#spoken *, #spoken-urgent *')) {
+          line.dataset.old = '1';
+        }
+      });
       for (const one of [step].flat(Infinity)) await perform(ctx, page, one);
+      const now = await said(page);
+      const where = `after ${JSON.stringify(step)}`;
       if (expected) {
-        assert.match(await said(), expected);
+        assert.match(now.text, expected, where);
+        assert.strictEqual(now.urgent, urgent, `${where}: said at once`);
+        assert.strictEqual(await page.evaluate(() => document.querySelectorAll('[data-old]').length),
+                           0, `${where}: new lines`);
       } else {
-        assert.strictEqual(await said(), before, 'the echo of typing is not said');
+        assert.deepStrictEqual(now, before, 'the echo of typing is not said');
       }
+    }
+    await page.close();
+  },
+
+  async 'the field holds the date line with its caret at the cursor, as input methods edit it'(ctx) {
+    // An input method's text composed in the middle of the line goes where
+    // the caret is, as the in-memory run types it there (input methods
+    // through Chromium's protocol; typed keys elsewhere).
+    const composed = ctx.engine === 'chromium' ? compose : type;
+    const steps = [
+      type('1,3,2000'), press('ArrowLeft'), press('ArrowLeft'), press('ArrowLeft'),
+      press('ArrowLeft'), press('ArrowLeft'), press('Insert'), composed('1'),
+      press('Backspace'), composed('12'), press('Home'), press('End'), press('Enter'),
+      computation('1,1,2000', '1,2,2000'), press('x'), press('e'),
+    ].flat(Infinity);
+    (await dialogue(ctx, steps)).page.close();
+    // After each step the field's text is the cursor's row and its caret
+    // the cursor's column; nothing once the run has ended.
+    const {page} = await openPage(ctx, ctx.url);
+    const field = () => page.evaluate(() => {
+      const keys = document.getElementById('keys');
+      const {row, col} = window.kalendrix.cursor;
+      return {value: keys.value, start: keys.selectionStart, end: keys.selectionEnd,
+              col, line: window.kalendrix.text()[row - 1], exited: window.kalendrix.exited};
+    });
+    for (const step of [null, ...steps]) {
+      if (step) await perform(ctx, page, step);
+      const {value, start, end, col, line, exited} = await field();
+      const where = `after ${JSON.stringify(step)}`;
+      if (exited) {
+        assert.strictEqual(value, '', where);
+        continue;
+      }
+      assert.strictEqual(value, line.slice(0, Math.max(line.trimEnd().length, col - 1)), where);
+      assert.deepStrictEqual([start, end], [col - 1, col - 1], `${where}: the caret in ${value}`);
     }
     await page.close();
   },
@@ -931,7 +997,7 @@ const tests = {
     await page.click('#copy-result');
     await eventually(page, () => window.testCopied !== undefined, 'the result copied by selection');
     assert.strictEqual(await page.evaluate(() => window.testCopied), copiedResult);
-    assert.strictEqual(await page.$eval('#spoken', (e) => e.textContent), 'The result is copied.');
+    assert.strictEqual(await saidText(page), 'The result is copied.');
     assert.strictEqual(copiedResult, [
       '1 / 31 / 2000    --->    3 / 1 / 2000    :',
       'Total Time = 30 Days = .082 Years = 720 Hours',

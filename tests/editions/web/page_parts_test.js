@@ -172,3 +172,58 @@ test('the mute is remembered and silences the tone, not the flash', () => {
   unstored.mute.dispatch('click');
   assert.strictEqual(unstored.mute.getAttribute('aria-pressed'), 'true');
 });
+
+// The input's field, with what it sends to a program that edits one line
+// in insert mode: the line as the program then has it, and its cursor.
+function fieldEdit(line, caret, value) {
+  const clock = testClock();
+  const field = {...testElement(clock), value: '', selectionStart: 0, selectionEnd: 0,
+                 focus: () => {}};
+  field.setSelectionRange = (start, end) => {
+    field.selectionStart = start;
+    field.selectionEnd = end;
+  };
+  const program = {text: [...line], cursor: caret};
+  const run = {
+    ready: true,
+    exited: false,
+    key(key) {
+      if (key === 'ArrowLeft') --program.cursor;
+      if (key === 'ArrowRight') ++program.cursor;
+      if (key === 'Backspace') program.text.splice(--program.cursor, 1);
+      return true;
+    },
+    type(text) {
+      program.text.splice(program.cursor, 0, ...text);
+      program.cursor += [...text].length;
+    },
+  };
+  const {Input} = loadPart('input.js', {});
+  const input = new Input({field, frame: testElement(clock), touchKeys: testElement(clock),
+                           run: () => run, keyDown: () => {}});
+  input.showLine(line, caret);
+  assert.deepStrictEqual([field.value, field.selectionStart], [line, caret]);
+  field.value = value;
+  input.takeField();
+  return {text: program.text.join(''), cursor: program.cursor};
+}
+
+test('what an input method changes in the field reaches the program at its caret', async (t) => {
+  const line = '? 1,3,2000';
+  const cases = [
+    {name: 'text added at the end', caret: 10, value: '? 1,3,20001', cursor: 11},
+    {name: 'text added at a caret inside', caret: 5, value: '? 1,31,2000', cursor: 6},
+    {name: 'the same character added beside its twin', caret: 4, value: '? 1,,3,2000', cursor: 5},
+    {name: 'a character deleted before the caret', caret: 5, value: '? 1,,2000', cursor: 4},
+    {name: 'a word replaced before the caret (autocorrect)', caret: 10, value: '? 1,3,1999',
+     cursor: 10},
+    {name: 'text changed away from the caret', caret: 10, value: '? 7,3,2000', cursor: 3},
+    {name: 'the whole line taken away', caret: 10, value: '', cursor: 0},
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      assert.deepStrictEqual(fieldEdit(line, c.caret, c.value),
+                             {text: c.value, cursor: c.cursor});
+    });
+  }
+});

@@ -3,6 +3,11 @@
 // input events, also while a word is being composed), pasted text and the
 // row of touch keys. What comes before the program is ready is kept and
 // given to it then.
+//
+// The field holds the text of the row the program types in, with its caret
+// at the program's cursor, after each wait: a screen reader reads it as it
+// reads any text field (the character at the caret, the line, what was
+// typed or deleted), and input methods edit it as they edit any text.
 'use strict';
 
 (() => {
@@ -23,10 +28,20 @@
       this.field = field;
       this.run = run;
       this.early = [];
-      // What the field held when last taken.
+      // What the field held when last shown or taken, and where the
+      // program's cursor is in it; whether an input method composes.
       this.taken = '';
+      this.caret = 0;
+      this.composing = false;
+      this.shownLater = null;
 
-      field.addEventListener('focus', () => frame.classList.add('focused'));
+      // A click into the field puts its caret where the click was: it goes
+      // back to the program's cursor.
+      field.addEventListener('focus', () => {
+        frame.classList.add('focused');
+        this.restoreCaret();
+      });
+      field.addEventListener('pointerup', () => this.restoreCaret());
       field.addEventListener('blur', () => frame.classList.remove('focused'));
       frame.addEventListener('click', () => {
         const current = run();
@@ -37,8 +52,15 @@
         this.keydown(event);
       });
       field.addEventListener('beforeinput', (event) => this.beforeInput(event));
-      field.addEventListener('input', (event) => this.takeField(!event.isComposing));
-      field.addEventListener('compositionend', () => this.takeField(true));
+      field.addEventListener('input', () => this.takeField());
+      field.addEventListener('compositionstart', () => {
+        this.composing = true;
+      });
+      field.addEventListener('compositionend', () => {
+        this.takeField();
+        this.composing = false;
+        if (this.shownLater) this.showLine(...this.shownLater);
+      });
       field.addEventListener('paste', (event) => {
         if (!event.clipboardData) return;
         event.preventDefault();
@@ -144,23 +166,58 @@
       }
     }
 
-    // What input methods leave in the field: each change goes to the
-    // program at once, as removed and added characters, also while a word
-    // is being composed (as touch keyboards do), and the field is emptied
-    // after.
-    takeField(done) {
-      const field = this.field;
-      const value = [...field.value];
-      const had = [...this.taken];
-      let same = 0;
-      while (same < had.length && same < value.length && had[same] === value[same]) ++same;
-      for (let i = had.length; i > same; --i) this.send({key: 'Backspace', code: '', mods: 0});
-      if (value.length > same) this.send({text: value.slice(same).join('')});
-      this.taken = field.value;
-      if (done) {
-        field.value = '';
-        this.taken = '';
+    // Shows `line` in the field with the caret at `caret`; while an input
+    // method composes, once it is done (a new value would end its word).
+    showLine(line, caret) {
+      if (this.composing) {
+        this.shownLater = [line, caret];
+        return;
       }
+      this.shownLater = null;
+      const field = this.field;
+      // Only what changed: each change is an event a screen reader speaks.
+      if (field.value !== line) field.value = line;
+      if (field.selectionStart !== caret || field.selectionEnd !== caret) {
+        field.setSelectionRange(caret, caret);
+      }
+      this.taken = line;
+      this.caret = caret;
+    }
+
+    restoreCaret() {
+      if (!this.composing && this.field.value === this.taken) {
+        this.field.setSelectionRange(this.caret, this.caret);
+      }
+    }
+
+    // What input methods change in the field goes to the program at once,
+    // also while a word is being composed (as touch keyboards do): the
+    // cursor moved to the end of the text they removed, as many Backspaces
+    // as it had characters, and the text they put in its place. The change
+    // is taken to be at the caret where it can be.
+    takeField() {
+      const value = [...this.field.value];
+      const had = [...this.taken];
+      const most = Math.min(had.length, value.length);
+      let same = 0;
+      while (same < most && same < this.caret && had[same] === value[same]) ++same;
+      let tail = 0;
+      while (tail < most - same &&
+             had[had.length - 1 - tail] === value[value.length - 1 - tail]) {
+        ++tail;
+      }
+      const end = had.length - tail;
+      for (; this.caret < end; ++this.caret) {
+        this.send({key: 'ArrowRight', code: 'ArrowRight', mods: 0});
+      }
+      for (; this.caret > end; --this.caret) {
+        this.send({key: 'ArrowLeft', code: 'ArrowLeft', mods: 0});
+      }
+      for (let i = end; i > same; --i) this.send({key: 'Backspace', code: '', mods: 0});
+      const added = value.slice(same, value.length - tail).join('');
+      if (added) this.send({text: added});
+      this.caret = same + [...added].length;
+      this.taken = this.field.value;
     }
   };
 })();

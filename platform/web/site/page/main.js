@@ -16,6 +16,7 @@
   const ended = $('ended');
   const runAgain = $('run-again');
   const spoken = $('spoken');
+  const urgent = $('spoken-urgent');
   const copyResult = $('copy-result');
   const touchKeys = $('touch-keys');
   const rows = page.makeRows(screenBox, cursorBox);
@@ -48,6 +49,18 @@
     if (input.hasEarly) setTimeout(() => input.typeEarly(current));
   }
 
+  // After each wait the field holds the line typed in, its caret at the
+  // cursor; nothing when the program waits with no cursor, or has ended.
+  function waited(current) {
+    const {screen} = current;
+    if (current.exited || !screen.cursorShown) {
+      input.showLine('', 0);
+    } else {
+      const {row, col} = screen.cursor;
+      input.showLine(screen.lineText(row, col), col);
+    }
+  }
+
   function end() {
     ended.hidden = false;
     cursorBox.classList.add('stopped');
@@ -56,20 +69,22 @@
   }
 
   function startRun() {
+    // The focus goes to the field before Run again hides: a screen reader
+    // then types into the field, as at the first load.
+    input.focus();
     ended.hidden = true;
-    spoken.textContent = '';
     copyResult.disabled = true;
     cursorBox.hidden = true;
+    const speech = new page.Speech(spoken, urgent);
+    speech.clear();
     run = new page.Run({
       screen: new page.Screen(rows, cursorBox, field),
-      speech: new page.Speech(spoken),
-      bell, font, ready,
+      speech, bell, font, ready, waited,
       result: () => {
         copyResult.disabled = false;
       },
       ended: end,
     });
-    input.focus();
     return run.start().catch((error) => {
       fail(`Kalendrix could not start (${error && error.message || error}). ` +
            'Reload the page to try again.');

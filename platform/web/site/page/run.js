@@ -11,18 +11,18 @@
   page.Run = class Run {
     // `parts`: the run's screen (a page.Screen) and speech (a
     // page.Speech), the page's bell and font, and what the page does when
-    // the program first waits (`ready`), when a result is on the screen
-    // (`result`) and when the run ends (`ended`).
-    constructor({screen, speech, bell, font, ready, result, ended}) {
+    // the program first waits (`ready`), at each wait (`waited`), when a
+    // result is on the screen (`result`) and when the run ends (`ended`).
+    constructor({screen, speech, bell, font, ready, waited, result, ended}) {
       this.screen = screen;
       this.speech = speech;
       this.bell = bell;
       this.font = font;
       this.onReady = ready;
+      this.onWaited = waited;
       this.onResult = result;
       this.onEnded = ended;
       this.config = null;
-      this.started = false;
       this.result = null;
       this.framePending = false;
       this.waiting = false;
@@ -66,10 +66,16 @@
     // --- Called by the module.
 
     show(cells, changed, width, height, row, col, shape) {
+      if (!this.screen.glyphs) {
+        const glyphs = [];
+        for (let b = 0; b < 256; ++b) {
+          glyphs.push(String.fromCodePoint(this.config._kalendrix_glyph(b)));
+        }
+        this.screen.glyphs = glyphs;
+      }
       const taken = this.screen.update(this.config.HEAPU8, cells, changed, width,
                                        height, row, col, shape);
       for (const r of taken) this.speech.written(r);
-      this.started = true;
       this.requestFrame();
     }
 
@@ -97,6 +103,7 @@
       }
       this.findResult();
       this.speak();
+      this.onWaited(this);
       const wait = new Promise((resolve) => {
         this.wake = resolve;
       });
@@ -113,6 +120,7 @@
       this.waiting = false;
       if (this.font.ready) this.frame();
       this.speak('Kalendrix has ended.');
+      this.onWaited(this);
       this.onEnded(this);
       this.requestFrame();
     }
@@ -130,13 +138,6 @@
 
     frame() {
       const begin = performance.now();
-      if (!this.screen.glyphs && this.started) {
-        const glyphs = [];
-        for (let b = 0; b < 256; ++b) {
-          glyphs.push(String.fromCodePoint(this.config._kalendrix_glyph(b)));
-        }
-        this.screen.glyphs = glyphs;
-      }
       this.screen.draw(this.exited);
       this.frameTimes.push(performance.now() - begin);
       if (this.firstScreenMs === null && this.waiting) {
@@ -191,7 +192,8 @@
     // Nothing more to draw or run until the next key: what tests wait for.
     get idle() {
       return (this.waiting || this.exited) && !this.framePending &&
-             this.screen.dirty.size === 0 && this.screen.glyphs !== null;
+             this.screen.dirty.size === 0 && this.screen.glyphs !== null &&
+             this.font.ready;
     }
   };
 })();

@@ -151,10 +151,17 @@
 
     // The text of row `r` (from 0) without its blanks at either end.
     rowText(r) {
-      const glyphs = this.glyphs || [];
+      return this.lineText(r).trim();
+    }
+
+    // The text of row `r` from its first column, without the blanks at its
+    // end that come after column `keep` (from 0).
+    lineText(r, keep = 0) {
+      if (!this.glyphs) return '';
       let text = '';
-      for (let c = 0; c < kWidth; ++c) text += glyphs[this.chars[r * kWidth + c]];
-      return text.trim();
+      for (let c = 0; c < kWidth; ++c) text += this.glyphs[this.chars[r * kWidth + c]];
+      const end = text.trimEnd().length;
+      return text.slice(0, Math.max(end, keep));
     }
   };
 

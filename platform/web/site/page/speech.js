@@ -1,15 +1,25 @@
-// What a screen reader is told, through the page's live region: at each
+// What a screen reader is told, through the page's live regions: at each
 // wait of the program, the rows written since the last one (prompts,
 // refusals, results) and the line just entered; and the page's own
-// messages (the end of a run, a copied result).
+// messages (the end of a run, a copied result). The date line itself is
+// read from the field that takes the typing.
+//
+// Each announcement is a new element, its lines kept apart (line ends in
+// text that keeps them), so that the same words said twice (a refusal
+// repeated) are two changes to the browser, and the lines reach the screen
+// reader in one event, in their order. A refusal goes to the assertive
+// region, which a screen reader does not drop for the next key.
 'use strict';
 
 (() => {
   const page = globalThis.kalendrixPage ??= {};
+  // The lines with which the program refuses a date or a reply.
+  const kRefusal = /^(Redo from start|Overflow|Type mismatch|N OR E ONLY !)/;
 
   page.Speech = class Speech {
-    constructor(region) {
-      this.region = region;
+    constructor(polite, assertive) {
+      this.polite = polite;
+      this.assertive = assertive;
       // The rows written since the last wait, and the row being typed in
       // with its text then.
       this.rows = new Set();
@@ -41,15 +51,23 @@
       this.typingRow = typing ? screen.cursor.row : null;
       this.typingText = typing ? screen.rowText(screen.cursor.row) : '';
       if (last) lines.push(last);
-      if (lines.length) this.say(lines.join('\n'));
+      if (lines.length) this.say(lines, lines.some((line) => kRefusal.test(line)));
     }
 
-    say(text) {
-      this.region.textContent = text;
+    // Says `lines` (a text or its lines), at once when `urgent`.
+    say(lines, urgent = false) {
+      const region = urgent ? this.assertive : this.polite;
+      const other = urgent ? this.polite : this.assertive;
+      other.replaceChildren();
+      const element = document.createElement('div');
+      element.className = 'lines';
+      element.textContent = [lines].flat().join('\n');
+      region.replaceChildren(element);
     }
 
     clear() {
-      this.region.textContent = '';
+      this.polite.replaceChildren();
+      this.assertive.replaceChildren();
     }
   };
 })();
