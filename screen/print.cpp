@@ -1,5 +1,6 @@
 #include "screen/print.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -16,146 +17,34 @@ char* PutLineEnd(char* out) {
   return out + kLineEnd.size();
 }
 
-// A print list composed by the print rules into a small buffer, whose bytes
-// are then handed on: to redirected output as they are, or one by one to
-// the text screen, where a code 13 is its line end. The column follows
-// every byte; on the screen it is taken back from the cursor after each
-// item, since the screen moves to the next row by itself after its last
-// column.
-class LineComposer {
- public:
-  LineComposer(TextScreen& screen, Platform& platform, bool redirected,
-               int column)
-      : screen_(screen),
-        platform_(platform),
-        redirected_(redirected),
-        width_(screen.width()),
-        column_(column) {}
-
-  void Place(std::string_view text, PrintSeparator separator) {
-    const auto length = static_cast<int>(text.size());
-    BeginItem(*this, length);
-    if (text.size() > kCapacity) {
-      // Too long for the buffer: straight on, after what it holds. On the
-      // screen the column is then the cursor's.
-      HandOn();
-      column_ += length;
-      HandOn(text);
-    } else if (!text.empty()) {
-      std::memcpy(Reserve(length), text.data(), text.size());
-      Commit(length);
-    }
-    if (!redirected_) HandOn();
-    EndItem(*this, separator);
-  }
-
-  // A whole number as its text and a blank, written in place.
-  void Place(std::int32_t value, PrintSeparator separator) {
-    const int length = LongTextLength(value);
-    BeginItem(*this, length + 1);
-    char* const at = Reserve(length + 1);
-    WriteLongText(value, {at, static_cast<std::size_t>(length)});
-    at[length] = ' ';
-    Commit(length + 1);
-    if (!redirected_) HandOn();
-    EndItem(*this, separator);
-  }
-
-  // The line as the print rules see it.
-  int column() const { return column_; }
-  int width() const { return width_; }
-  void LineEnd() {
-    char* const at = Reserve(2);
-    at[0] = '\r';
-    if (redirected_) at[1] = '\n';
-    out_ += redirected_ ? 2 : 1;
-    column_ = 1;
-  }
-  void Blanks(int count) {
-    std::memset(Reserve(count), ' ', static_cast<std::size_t>(count));
-    Commit(count);
-  }
-
-  // Hands on what the buffer still holds; the column it leaves.
-  int Finish() {
-    HandOn();
-    return column_;
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 256;
-  // The most that the rules add around an item: a line end before it and
-  // a zone's blanks or a line end after it.
-  static constexpr int kAround = 2 + kPrintZoneWidth;
-
-  // Room for `size` bytes, at most kCapacity, and for what the rules add
-  // around an item; what the buffer holds is handed on first when it lacks
-  // that much.
-  char* Reserve(int size) {
-    if (line_.end() - out_ < size + kAround) HandOn();
-    return out_;
-  }
-  // `size` bytes were written at the room.
-  void Commit(int size) {
-    out_ += size;
-    column_ += size;
-  }
-
-  void HandOn() {
-    HandOn(std::string_view(line_.data(),
-                            static_cast<std::size_t>(out_ - line_.data())));
-    out_ = line_.data();
-  }
-
-  void HandOn(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (redirected_) {
-      platform_.WriteStdout(bytes);
-      return;
-    }
-    for (const char c : bytes) screen_.PutChar(static_cast<std::uint8_t>(c));
-    column_ = screen_.cursor_column();
-  }
-
-  TextScreen& screen_;
-  Platform& platform_;
-  const bool redirected_;
-  const int width_;
-  int column_;
-  std::array<char, kCapacity + kAround> line_;
-  char* out_ = line_.data();  // the end of the bytes written
-};
-
-// Any number item's text and the blank behind it, at `out`, which has room
-// for kTextMost + 1 bytes; gives the end.
-char* WriteNumberItem(const PrintItem& item, char* out) {
-  switch (item.kind()) {
-    case PrintItem::Kind::kLong:
-      return PutNumberItem(item.long_value(), out);
-    case PrintItem::Kind::kSingle:
-      return PutNumberItem(item.single_value(), out);
-    case PrintItem::Kind::kText:
-    case PrintItem::Kind::kDouble:
-      break;
-  }
-  return PutNumberItem(item.double_value(), out);
-}
-
-// The same as a text.
-NumberText NumberItemText(const PrintItem& item) {
-  NumberText text;
-  char* const start = text.Resize(NumberText::kCapacity);
-  text.Resize(static_cast<std::size_t>(WriteNumberItem(item, start) - start));
-  return text;
-}
-
 }  // namespace
+
+ComposerRoom NextRedirectedRoom(Platform& platform, ComposerRoom room,
+                                char* written, std::size_t size, char* buffer,
+                                std::size_t capacity) {
+  if (room.in_block) {
+    platform.StdoutWritten(written);
+  } else if (written != room.out) {
+    platform.WriteStdout(std::string_view(
+        room.out, static_cast<std::size_t>(written - room.out)));
+  }
+  if (const OutputRoom block = platform.StdoutRoom(size);
+      block.next != nullptr) {
+    return {block.next, block.end, true};
+  }
+  return {buffer, buffer + capacity, false};
+}
+
+void ShowOnScreen(TextScreen& screen, const char* begin, const char* end) {
+  for (const char* c = begin; c != end; ++c) {
+    screen.PutChar(static_cast<std::uint8_t>(*c));
+  }
+}
 
 Printer::Printer(TextScreen& screen, Platform& platform, bool output_redirected)
     : screen_(screen),
       platform_(platform),
-      output_redirected_(output_redirected),
-      templates_fit_(output_redirected && screen.width() == kTemplateWidth) {}
+      output_redirected_(output_redirected) {}
 
 int Printer::column() const {
   return output_redirected_ ? count_ : screen_.cursor_column();
@@ -219,60 +108,56 @@ void Printer::WriteRedirected(bool question_mark, std::string_view text) {
 
 void Printer::WriteEntryLine(const PrintTemplate& label,
                              std::string_view text) {
-  const std::string_view lead = label.lead();
-  const bool as_lead =
-      count_ == 1 && templates_fit_ && label.number_count() == 0;
-  const OutputRoom room =
-      as_lead ? platform_.StdoutRoom(lead.size() + kQuestionMark.size() +
-                                     text.size() + kLineEnd.size())
-              : OutputRoom{};
-  if (room.next == nullptr) {
-    Print(label);
-    WriteRedirected(true, text);
-    return;
-  }
-  std::memcpy(room.next, lead.data(), lead.size());
-  char* const mark = room.next + lead.size();
-  std::memcpy(mark, kQuestionMark.data(), kQuestionMark.size());
-  char* const at = mark + kQuestionMark.size();
-  platform_.StdoutWritten(PutLineEnd(at + text.size()));
-  count_ = 1;
-  // The text's copy comes last, so that nothing waits for it.
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  Print(label);
+  WriteRedirected(true, text);
 }
 
-void Printer::Print(std::span<const PrintItem> items) {
-  LineComposer line(screen_, platform_, output_redirected_, column());
+template <bool kRedirected>
+void Printer::PrintItems(std::span<const PrintItem> items) {
+  using Line = LineComposer<kRedirected>;
+  typename Line::Buffer buffer;
+  Line line = Composer<kRedirected>(buffer);
   for (const PrintItem& item : items) {
     switch (item.kind()) {
-      case PrintItem::Kind::kText:
-        line.Place(item.text(), item.separator());
+      case PrintItem::Kind::kText: {
+        const std::string_view text = item.text();
+        line.Reserve(
+            Line::Room(std::min(text.size(), Line::kCapacity - Line::kAround)));
+        line.PlaceText(text, item.separator());
         break;
+      }
       case PrintItem::Kind::kLong:
-        line.Place(item.long_value(), item.separator());
+        line.Reserve(Line::kNumberRoom);
+        line.PlaceNumber(item.long_value(), item.separator());
         break;
       case PrintItem::Kind::kSingle:
+        line.Reserve(Line::kNumberRoom);
+        line.PlaceNumber(item.single_value(), item.separator());
+        break;
       case PrintItem::Kind::kDouble:
-        line.Place(NumberItemText(item), item.separator());
+        line.Reserve(Line::kNumberRoom);
+        line.PlaceNumber(item.double_value(), item.separator());
         break;
     }
   }
-  const int column = line.Finish();
-  if (output_redirected_) count_ = column;
+  Finish(line);
+}
+
+void Printer::Print(std::span<const PrintItem> items) {
+  if (output_redirected_) {
+    PrintItems<true>(items);
+  } else {
+    PrintItems<false>(items);
+  }
 }
 
 void Printer::Print(const PrintTemplate& list,
                     std::span<const PrintNumber> numbers) {
-  if (count_ == 1 && templates_fit_ && list.number_count() == 0 &&
-      numbers.empty()) {
-    PrintLead(list);
+  // A template without slots is its items as they are.
+  if (list.number_count() == 0) {
+    Print(list.items());
     return;
   }
-  PrintItemByItem(list, numbers);
-}
-
-void Printer::PrintItemByItem(const PrintTemplate& list,
-                              std::span<const PrintNumber> numbers) {
   std::array<PrintItem, PrintTemplate::kMaxItems> items;
   const std::span<const PrintItem> slots = list.items();
   auto number = numbers.begin();
@@ -287,11 +172,6 @@ void Printer::PrintItemByItem(const PrintTemplate& list,
     }
   }
   Print(std::span<const PrintItem>(items.data(), slots.size()));
-}
-
-void Printer::PrintLead(const PrintTemplate& list) {
-  platform_.WriteStdout(list.lead());
-  count_ = list.lead_end_column();
 }
 
 void Printer::PrintText(std::string_view text, PrintSeparator separator) {

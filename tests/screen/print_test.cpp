@@ -449,25 +449,5 @@ TEST(PrintTemplateTest, ConstantFormPrintsAsTheGeneralForm) {
       [](Printer& p) { p.Print(kConstantSlotFirst, {-5.5}); });
 }
 
-TEST(PrintTemplateTest, LaidOutFromTheLineStart) {
-  constexpr PrintTemplate kReply{
-      {"", EndLine}, {"", EndLine}, {"", NextZone}, {"(N)ext", EndLine}};
-  static_assert(kReply.lead() == "\r\n\r\n              (N)ext\r\n");
-  static_assert(kReply.lead_end_column() == 1);
-  static_assert(kReply.number_count() == 0);
-  constexpr PrintTemplate kZones{{"ab", NextZone}, {"", NextZone}};
-  EXPECT_EQ(kZones.lead(), "ab" + std::string(26, ' '));
-  EXPECT_EQ(kZones.lead_end_column(), 29);
-  constexpr PrintTemplate kTotals{{"", NextZone},        {"T =", Adjoin},
-                                  {kNumberSlot, Adjoin}, {"D =", Adjoin},
-                                  {"", Adjoin},          {kNumberSlot, Adjoin},
-                                  {"H", EndLine}};
-  static_assert(kTotals.lead() == "              T =");
-  static_assert(kTotals.lead_end_column() == 18);
-  static_assert(kTotals.number_count() == 2);
-  static_assert(kTotals.piece(0) == "D =" && kTotals.piece(1) == "H");
-  static_assert(kTotals.ends_line());
-}
-
 }  // namespace
 }  // namespace kalendrix
