@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,8 @@ Pty::Pty(int width, int height) {
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &initial_modes_);
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) == 0) slave_name_ = name;
 }
 
 Pty::~Pty() {
@@ -228,10 +231,31 @@ bool Pty::ReadUntil(const std::function<bool(const std::string&)>& done,
   }
 }
 
-void Pty::ReadUntilQuiet(Milliseconds quiet) {
-  const Clock::time_point end = Clock::now() + kDeadline;
-  while (Clock::now() < end && ReadSome(quiet)) {
-  }
+bool Pty::ProgramWaits() const {
+  std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+#ifdef SYS_poll
+  const bool polls = number == SYS_poll || number == SYS_ppoll;
+#else
+  const bool polls = number == SYS_ppoll;
+#endif
+  if (!polls) return false;
+  // The typed bytes wait at the program's end, which the test has let go
+  // of: a descriptor of its own only counts them.
+  const int slave = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  int unread = 0;
+  const bool counted = ioctl(slave, FIONREAD, &unread) == 0;
+  close(slave);
+  return counted && unread == 0;
+}
+
+bool Pty::ReadUntilWaiting(Milliseconds limit) {
+  const bool waits =
+      ReadUntil([this](const std::string&) { return ProgramWaits(); }, limit);
+  arrived_ += ReadAvailable(master_);
+  return waits;
 }
 
 bool Pty::ReadToEnd(Milliseconds limit) {

@@ -110,9 +110,12 @@ class Pty {
   // every kPollInterval, so that `done` may also look at other state.
   bool ReadUntil(const std::function<bool(const std::string&)>& done,
                  Milliseconds limit = kDeadline);
-  // Reads until nothing has come for `quiet`: for the end of an answer
-  // whose last bytes the test cannot name.
-  void ReadUntilQuiet(Milliseconds quiet);
+  // Reads until the started program waits for keys with every typed byte
+  // read, and then everything it has written: for the end of an answer whose
+  // last bytes the test cannot name. The program draws before each wait, so
+  // all of its answer is there by then, however slow the machine. False at
+  // the deadline.
+  bool ReadUntilWaiting(Milliseconds limit = kDeadline);
   // Reads until every holder of the slave end has closed it.
   bool ReadToEnd(Milliseconds limit = kDeadline);
   // The bytes arrived and not yet taken.
@@ -126,8 +129,12 @@ class Pty {
               const std::vector<std::string>& set,
               const std::vector<std::string>& unset);
 
+  // The started program is blocked in poll with nothing typed unread.
+  bool ProgramWaits() const;
+
   int master_ = -1;
   int slave_ = -1;
+  std::string slave_name_;
   pid_t pid_ = -1;
   bool ended_ = false;
   termios initial_modes_{};

@@ -201,7 +201,8 @@ TEST_P(TerminalFaults, EndWithTheirStatusAndReport) {
   EXPECT_EQ(ReadFile(notes_.dir() / "err"), c.error);
   if (!c.hang_up) {
     EXPECT_TRUE(SameModes(pty.Modes(), before));
-    pty.ReadUntilQuiet(100ms);
+    // The program has ended: its output is all there.
+    pty.ReadToEnd();
     if (!c.dialogue) {
       EXPECT_FALSE(Contains(pty.Take(), "Starting Date")) << "never began";
     }

@@ -26,21 +26,16 @@ using kalendrix::shell::HaveTmux;
 
 // --- The program on a pseudo-terminal.
 
-// How long the terminal stays quiet after the awaited text before an answer
-// counts as whole. The program sends each answer in one go, so its last
-// bytes follow the awaited text at once; this only bounds how long a test
-// waits for bytes that do not come.
-constexpr std::chrono::milliseconds kAnswerQuiet{50};
-
-// Types `keys` and returns what the program sends in answer: up to all the
-// `awaited` texts and whatever follows them at once.
+// Types `keys` and returns what the program sends in answer: all the
+// `awaited` texts, and everything it has sent by the time it waits for keys
+// again.
 std::string Answer(Pty& pty, std::string_view keys,
                    std::initializer_list<std::string_view> awaited) {
   if (!pty.Type(keys)) ADD_FAILURE() << "could not type";
   for (const std::string_view text : awaited) {
     if (!pty.WaitFor(text)) ADD_FAILURE() << "no " << text;
   }
-  pty.ReadUntilQuiet(kAnswerQuiet);
+  if (!pty.ReadUntilWaiting()) ADD_FAILURE() << "never waits for keys again";
   return pty.Take();
 }
 

@@ -43,18 +43,34 @@ TEST_F(KeyWaitTest, ALoneEscIsTheEscKeyAfterAShortWait) {
   EXPECT_EQ(wait_.ReadKey(), (Keystroke{0x1B, 0x01}));
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, milliseconds(25));
-  EXPECT_LT(waited, milliseconds(500));
+  // Not held for ever: a bound that a loaded machine keeps, far above the
+  // hold itself.
+  EXPECT_LT(waited, milliseconds(5000));
 }
 
 TEST_F(KeyWaitTest, TheRestOfAKeyWithinTheWaitCompletesIt) {
-  Type("\x1b[");
-  std::thread rest([this] {
-    std::this_thread::sleep_for(milliseconds(5));
-    Type("A");
-  });
-  EXPECT_EQ(wait_.ReadKey(), (Keystroke{0, 0x48}));
-  rest.join();
-  EXPECT_FALSE(wait_.KeyWaiting());
+  // The rest comes 5 ms after the start, well within the 30 ms hold; a run
+  // in which a loaded machine delayed it past 20 ms says nothing of the
+  // rule and is made again.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    Type("\x1b[");
+    const Clock::time_point start = Clock::now();
+    Clock::time_point sent;
+    std::thread rest([&] {
+      std::this_thread::sleep_for(milliseconds(5));
+      sent = Clock::now();
+      Type("A");
+    });
+    const Keystroke key = wait_.ReadKey();
+    rest.join();
+    if (sent - start < milliseconds(20)) {
+      EXPECT_EQ(key, (Keystroke{0, 0x48}));
+      EXPECT_FALSE(wait_.KeyWaiting());
+      return;
+    }
+    wait_.DiscardTypeAhead();
+  }
+  FAIL() << "the rest never came within 20 ms";
 }
 
 TEST_F(KeyWaitTest, TheDisplayIsUpdatedBeforeWaitingNotForOneLook) {

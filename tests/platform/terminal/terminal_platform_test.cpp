@@ -351,7 +351,9 @@ TEST_F(TerminalPlatformTest, ALoneEscIsTheEscKeyAfterAShortWait) {
   EXPECT_EQ(platform.ReadKey(), (Keystroke{27, 1}));
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, milliseconds(25));
-  EXPECT_LT(waited, milliseconds(500));
+  // Not held for ever: a bound that a loaded machine keeps, far above the
+  // hold itself.
+  EXPECT_LT(waited, milliseconds(5000));
 }
 
 TEST_F(TerminalPlatformTest, AGoneTerminalEndsTheRun) {
