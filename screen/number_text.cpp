@@ -1,6 +1,7 @@
 #include "screen/number_text.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,71 +87,87 @@ void PutDigits(Unsigned value, int count, char* end) {
   if (count == 1) *--end = static_cast<char>('0' + value);  // one digit left
 }
 
+// The eight decimal digits of `value`, below 10^8, with leading zeros.
+void PutEightDigits(std::uint32_t value, char* out) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
+  std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
+  std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
+}
+
+// The number of digits of the sixteen at `figures` up to the last one that
+// is not zero; the first is not zero.
+int SignificantFigures(const char* figures) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::memcpy(&first, figures, 8);
+  std::memcpy(&second, figures + 8, 8);
+  first ^= kZeros;
+  second ^= kZeros;
+  // The bytes stand in memory order, the last one highest.
+  if (second != 0) return 16 - std::countl_zero(second) / 8;
+  return 8 - std::countl_zero(first) / 8;
+}
+
 // The text of a nonzero value from its significant digits, written at
-// `out`; gives its end. `digits` holds `max_digits` of them (the first
-// nonzero), `exponent` is P with the value close to 0.d1d2... * 10^P.
+// `out`, which has room for kTextMost bytes; gives its end. `digits` holds
+// `max_digits` of them (the first nonzero, at most 16), `exponent` is P with
+// the value close to 0.d1d2... * 10^P.
+//
+// All sixteen places are written as figures, trailing zeros too, and each
+// part of the text is copied as sixteen bytes: the bytes past a part's end
+// are written over by the next part or lie past the text's end, inside its
+// room.
 char* Compose(bool negative, std::uint64_t digits, int max_digits, int exponent,
               char exponent_letter, char* out) {
-  // The trailing zeros drop off, four at a time while they can; the first
-  // digit is not zero.
-  int n = max_digits;
-  while (digits % 10000 == 0) {
-    digits /= 10000;
-    n -= 4;
-  }
-  while (digits % 10 == 0) {
-    digits /= 10;
-    --n;
-  }
-  // The n digits, in halves of at most eight, which 32-bit steps write.
+  // The digits as sixteen figures, the first nonzero, the rest of the
+  // buffer zeros as well.
   constexpr std::uint64_t kTenToThe8 = 100000000;
-  std::array<char, kDoubleDigits> figures;
-  if (n > 8) {
-    PutDigits(static_cast<std::uint32_t>(digits % kTenToThe8), 8,
-              figures.data() + n);
-    PutDigits(static_cast<std::uint32_t>(digits / kTenToThe8), n - 8,
-              figures.data() + n - 8);
-  } else {
-    PutDigits(static_cast<std::uint32_t>(digits), n, figures.data() + n);
-  }
+  const std::uint64_t sixteen =
+      digits * kPowersOfTen[kDoubleDigits - max_digits];
+  std::array<char, 2 * kDoubleDigits> figures;
+  PutEightDigits(static_cast<std::uint32_t>(sixteen / kTenToThe8),
+                 figures.data());
+  PutEightDigits(static_cast<std::uint32_t>(sixteen % kTenToThe8),
+                 figures.data() + 8);
+  std::memset(figures.data() + kDoubleDigits, '0', kDoubleDigits);
+  const int n = SignificantFigures(figures.data());
 
-  const auto put = [&out](const char* from, int count) {
-    std::memcpy(out, from, static_cast<std::size_t>(count));
-    out += count;
-  };
   *out++ = negative ? '-' : ' ';
   const int last_place = exponent - n;  // the last digit stands at 10^it
   if (exponent <= max_digits && last_place >= -max_digits) {
     if (exponent <= 0) {
+      // The point, the zeros behind it (at most 15) and the figures.
       *out++ = '.';
-      std::memset(out, '0', static_cast<std::size_t>(-exponent));
+      std::memset(out, '0', kDoubleDigits);
       out += -exponent;
-      put(figures.data(), n);
-    } else if (exponent < n) {
-      put(figures.data(), exponent);
-      *out++ = '.';
-      put(figures.data() + exponent, n - exponent);
-    } else {
-      // The whole digits, with zeros as far as the exponent goes.
-      put(figures.data(), n);
-      std::memset(out, '0', static_cast<std::size_t>(exponent - n));
-      out += exponent - n;
+      std::memcpy(out, figures.data(), kDoubleDigits);
+      return out + n;
     }
-  } else {
-    *out++ = figures[0];
-    if (n > 1) {
-      *out++ = '.';
-      put(figures.data() + 1, n - 1);
-    }
-    *out++ = exponent_letter;
-    const int power = exponent - 1;
-    *out++ = power < 0 ? '-' : '+';
-    const int magnitude = power < 0 ? -power : power;
-    const int width = magnitude >= 100 ? 3 : 2;
-    PutDigits(static_cast<std::uint32_t>(magnitude), width, out + width);
-    out += width;
+    // The whole figures, with the zeros as far as the exponent goes; then
+    // the point and the rest.
+    std::memcpy(out, figures.data(), kDoubleDigits);
+    if (exponent >= n) return out + exponent;
+    out[exponent] = '.';
+    std::memcpy(out + exponent + 1, figures.data() + exponent, kDoubleDigits);
+    return out + n + 1;
   }
-  return out;
+  *out++ = figures[0];
+  if (n > 1) {
+    *out++ = '.';
+    std::memcpy(out, figures.data() + 1, kDoubleDigits);
+    out += n - 1;
+  }
+  *out++ = exponent_letter;
+  const int power = exponent - 1;
+  *out++ = power < 0 ? '-' : '+';
+  const int magnitude = power < 0 ? -power : power;
+  const int width = magnitude >= 100 ? 3 : 2;
+  PutDigits(static_cast<std::uint32_t>(magnitude), width, out + width);
+  return out + width;
 }
 
 // The first eight significant digits of a positive finite float, cut off,
