@@ -79,8 +79,9 @@ ReplyChoice KeyReply::WaitReplyKey() {
     frame_.platform().WaitForKey();
   }
   upper_key_ = UpperCase(key_);
-  if (TextEquals(upper_key_.view(), "N")) return ReplyChoice::Next;
-  if (TextEquals(upper_key_.view(), "E")) return ReplyChoice::Exit;
+  // A key text equals "N" when it is that one byte.
+  if (upper_key_ == KeyText('N')) return ReplyChoice::Next;
+  if (upper_key_ == KeyText('E')) return ReplyChoice::Exit;
   return ReplyChoice::Other;
 }
 
