@@ -18,7 +18,13 @@ out="$build/bench-startup"
 cxx=${CXX:-c++}
 [ -x "$program" ] || { echo "no $program: build the project first" >&2; exit 1; }
 mkdir -p "$out"
-$cxx -std=c++20 -O2 -o "$out/minimal_screen" "$here/minimal_screen.cpp"
+# The minimal program is linked as kalendrix is in that build: with the C++
+# run-time linked in (KALENDRIX_STATIC_RUNTIME, on by default), or shared.
+link=
+if grep -q '^KALENDRIX_STATIC_RUNTIME:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  link="-static-libstdc++ -static-libgcc"
+fi
+$cxx -std=c++20 -O2 -o "$out/minimal_screen" "$here/minimal_screen.cpp" $link
 $cxx -std=c++20 -O2 -o "$out/startup_timer" "$here/startup_timer.cpp" -lutil
 
 # Both programs end their first screen by showing the underline cursor.
@@ -41,9 +47,12 @@ echo "  minimal raw-mode program  ${base_rss} KiB"
 echo "  kalendrix, one computation ${rss} KiB"
 if command -v valgrind >/dev/null 2>&1; then
   printf '1,31,2000\r3,1,2000\rE' > "$out/one-computation.txt"
-  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+  # In an empty environment, so that the count does not depend on the size
+  # of the caller's environment, which the C library's start walks through.
+  instructions=$(env -i "$(command -v valgrind)" --tool=callgrind \
+    --callgrind-out-file=/dev/null \
     "$program" < "$out/one-computation.txt" 2>&1 >/dev/null |
     sed -n 's/.*Collected : *//p')
-  echo "instructions of a one-computation batch run (callgrind):"
+  echo "instructions of a one-computation batch run (callgrind, env -i):"
   echo "  kalendrix                 ${instructions} (target under 600000)"
 fi
