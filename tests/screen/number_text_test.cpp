@@ -339,6 +339,20 @@ TEST(SixteenDigitsTest, ProductAgreesWithTheExtendedSteps) {
   }
 }
 
+// Under the sanitizers, whose build runs the extended steps many times
+// slower, every 16th day count is taken; every other build takes them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kYearFigureStride = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::int64_t kYearFigureStride = 16;
+#else
+constexpr std::int64_t kYearFigureStride = 1;
+#endif
+#else
+constexpr std::int64_t kYearFigureStride = 1;
+#endif
+
 // Every year figure that a 32-bit day count gives, on every processor: the
 // product's digits equal the extended steps' on each.
 TEST(SixteenDigitsTest, ProductAgreesOnEveryYearFigure) {
@@ -349,7 +363,8 @@ TEST(SixteenDigitsTest, ProductAgreesOnEveryYearFigure) {
   constexpr std::int64_t kCount = std::int64_t{1} << 32;
   for (unsigned w = 0; w < threads; ++w) {
     workers.emplace_back([&, w] {
-      for (std::int64_t i = w; i < kCount; i += threads) {
+      const std::int64_t step = std::int64_t{threads} * kYearFigureStride;
+      for (std::int64_t i = w * kYearFigureStride; i < kCount; i += step) {
         const double v = YearsFigure(static_cast<std::int32_t>(kLeast + i));
         if (v != 0 && SixteenDigits(v) != SixteenDigitsByExtendedSteps(v)) {
           first_wrong[w] = kLeast + i;
