@@ -64,6 +64,17 @@ TEST(ConvertInt32ItemTest, GrammarValuesAndErrors) {
       Gives("12&", 12, 3), Gives("12 %", 12, 4), Gives("12 & ,", 12, 5),
       Gives("2.5#", 2, 4), Gives("#", 0, 1), Gives("-32768%", -32768, 7),
       Gives("32767%", 32767, 6), Gives("-2147483648&", kMin, 12),
+      // Each suffix at both ends of its range, and one past each.
+      Raises("32768%", kMismatch), Gives("2147483647&", kMax, 11),
+      Raises("-2147483649&", kMismatch), Gives("2147483647#", kMax, 11),
+      Gives("-2147483648!", kMin, 12), Raises("2147483648!", kOverflow),
+      Raises("-2147483649#", kOverflow), Gives("&H7FFFFFFF&", kMax, 11),
+      Gives("&H7FFF%", 32767, 7),
+      // A sign, a blank, then the digits: still an integer literal.
+      Gives("- 5%", -5, 4), Gives("+ 5&", 5, 4), Gives("- 5!", -5, 4),
+      Gives("+ 5#", 5, 4), Gives("- 32768%", -32768, 8),
+      Raises("- 32769%", kMismatch), Gives("- 2147483648&", kMin, 13),
+      Raises("+ 2147483648&", kMismatch), Raises("- 1.5&", kMismatch),
       Raises("40000%", kMismatch), Raises("-32769%", kMismatch),
       Raises("1.0%", kMismatch), Raises("1E2%", kMismatch),
       Raises("1E%", kMismatch), Raises("1.5&", kMismatch),

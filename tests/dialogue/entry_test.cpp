@@ -74,6 +74,9 @@ TEST(ReadEntry, AcceptedLines) {
       {"1E3,&H10,&O17", {1000, 16, 15}},
       {"&HFFFF,&HFFFF&,12%", {-1, 65535, 12}},
       {"2147483647,-2147483648,0", {2147483647, -2147483647 - 1, 0}},
+      // The ends of the suffixes' ranges, and a sign apart from its digits.
+      {"32767%,-32768%,- 5%", {32767, -32768, -5}},
+      {"2147483647&,-2147483648&,+ 5&", {2147483647, -2147483647 - 1, 5}},
   };
   for (const Case& c : cases) {
     EntryRig rig;
@@ -105,6 +108,13 @@ TEST(ReadEntry, RefusedLinesShowTheirMessages) {
       {"40000%,1,1", "Type mismatch"},
       {"1.5&,1,1", "Type mismatch"},
       {"1,%,1", "Type mismatch"},
+      // One past each end of the suffixes' ranges.
+      {"32768%,1,1", "Type mismatch"},
+      {"1,-32769%,1", "Type mismatch"},
+      {"1,1,2147483648&", "Type mismatch"},
+      {"-2147483649&,1,1", "Type mismatch"},
+      {"1,&H80000000&,1", "Type mismatch"},
+      {"1,1,- 1.5%", "Type mismatch"},
   };
   for (const Case& c : cases) {
     EntryRig rig;
