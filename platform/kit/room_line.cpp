@@ -80,12 +80,24 @@ std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
   return lines;
 }
 
+// Whether every word of `text` fits in `width` columns, so that wrapping
+// breaks none of them.
+bool WordsFit(std::string_view text, std::size_t width) {
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    if (std::min(space, text.size()) > width) return false;
+    if (space == std::string_view::npos) break;
+    text.remove_prefix(space + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string RoomLine(TerminalRoom needed, int columns, int rows,
-                     bool keyboard) {
+                     std::string_view leave_key) {
   const std::vector<std::string> wordings =
-      Wordings(needed, columns, rows, keyboard ? "q" : "Ctrl-C");
+      Wordings(needed, columns, rows, leave_key);
   const std::size_t width = LineWidth(columns);
   for (const std::string& line : wordings) {
     if (line.size() <= width) return line;
@@ -102,7 +114,10 @@ std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
   for (const std::string& line : wordings) {
     if (line.size() <= width) return {line};
   }
+  // A longer wording wins only with its words whole: "Kalendri" and "x"
+  // on two rows read worse than a shorter wording.
   for (const std::string& wording : wordings) {
+    if (!WordsFit(wording, width)) continue;
     std::vector<std::string> lines = Wrapped(wording, width);
     if (lines.size() <= height) return lines;
   }

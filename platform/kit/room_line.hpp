@@ -17,16 +17,17 @@ struct TerminalRoom {
 
 // The waiting line for a terminal of `columns` x `rows`: the longest of a
 // few wordings that leaves the last column free (no terminal then waits to
-// wrap), the shortest one cut where none does. `keyboard` says
-// whether the keys can be read, so whether q leaves or only Ctrl-C does.
-std::string RoomLine(TerminalRoom needed, int columns, int rows, bool keyboard);
+// wrap), the shortest one cut where none does. `leave_key` is the key that
+// leaves ("q", or "Ctrl-C" where keys cannot be read); empty where none
+// does, during a run.
+std::string RoomLine(TerminalRoom needed, int columns, int rows,
+                     std::string_view leave_key);
 
 // The waiting line for a terminal of `columns` x `rows`, as the rows that
 // show it: the longest wording that fits on one row as RoomLine has it;
-// where none does, the longest one that fits wrapped at its spaces over the
-// rows there are, and at the least the shortest, wrapped and cut to the
-// rows. `leave_key` is the key that leaves ("q", or "Ctrl-C" where keys
-// cannot be read); empty where none does, during a run.
+// where none does, the longest one that fits wrapped at its spaces, no word
+// broken, over the rows there are, and at the least the shortest, wrapped
+// and cut to the rows. `leave_key` as for RoomLine.
 std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
                                    std::string_view leave_key);
 

@@ -25,7 +25,7 @@ bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input,
   COORD shown{};
   while (!HasRoom(window, needed)) {
     if (window.X != shown.X || window.Y != shown.Y) {
-      screen.ShowLine(RoomLine(needed, window.X, window.Y, true));
+      screen.ShowLine(RoomLine(needed, window.X, window.Y, "q"));
       shown = window;
     }
     const DWORD woke = WaitForSingleObject(input, kSizeLookMs);
