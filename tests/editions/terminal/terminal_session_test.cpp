@@ -543,18 +543,28 @@ TEST_F(TerminalSession, ClosedStandardDescriptors) {
 }
 
 // A terminal that declares it has no cursor addressing is refused before
-// anything on it changes; a batch run there is not.
+// anything on it changes, whichever standard stream the dialogue would be
+// drawn on; a batch run there is not.
 TEST_F(TerminalSession, DumbTerminalIsRefused) {
-  Pane pane(80, 25, std::string("TERM=dumb ") + KALENDRIX_BINARY);
-  ASSERT_EQ(pane.WaitForEnd(), 1);
-  EXPECT_TRUE(pane.WaitForText("kalendrix: a dumb terminal (TERM=dumb)"))
-      << pane.Screen();
-  EXPECT_TRUE(pane.SettingsGivenBack());
-  EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b")) << "nothing sent";
+  const std::string program = std::string("TERM=dumb ") + KALENDRIX_BINARY;
+  const std::string dates = "printf '1,31,2000\\r3,1,2000\\rE' | ";
+  const std::string refused[] = {
+      program,
+      // The dialogue would be drawn on standard input's terminal.
+      program + " > /dev/null",
+      dates + program,
+  };
+  for (const std::string& command : refused) {
+    SCOPED_TRACE(command);
+    Pane pane(80, 25, command);
+    ASSERT_EQ(pane.WaitForEnd(), 1);
+    EXPECT_TRUE(pane.WaitForText("kalendrix: a dumb terminal (TERM=dumb)"))
+        << pane.Screen();
+    EXPECT_TRUE(pane.SettingsGivenBack());
+    EXPECT_FALSE(harness::Contains(pane.Output(), "\x1b")) << "nothing sent";
+  }
 
-  Pane batch(80, 25,
-             "printf '1,31,2000\\r3,1,2000\\rE' | TERM=dumb " KALENDRIX_BINARY
-             " | cat");
+  Pane batch(80, 25, dates + program + " | cat");
   ASSERT_EQ(batch.WaitForEnd(), 0);
   EXPECT_TRUE(batch.WaitForText("Total Time = 30 Days")) << batch.Screen();
 }

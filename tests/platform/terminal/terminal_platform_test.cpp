@@ -344,6 +344,18 @@ TEST_F(TerminalPlatformTest, KeysAreDecodedAndKeptInOrder) {
   EXPECT_FALSE(platform.KeyWaiting());
 }
 
+// Backspace is the terminal's own erase character, whatever it is set to;
+// DEL is then a character of its own, as Ctrl-Backspace gives it on the PC.
+TEST_F(TerminalPlatformTest, TheTerminalsEraseCharacterIsBackspace) {
+  termios modes = Modes();
+  modes.c_cc[VERASE] = 0x08;
+  ASSERT_EQ(tcsetattr(slave(), TCSANOW, &modes), 0);
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  Type("\x08\x7f");
+  EXPECT_EQ(platform.ReadKey(), (Keystroke{0x08, 0x0E}));
+  EXPECT_EQ(platform.ReadKey(), (Keystroke{0x7F, 0x0E}));
+}
+
 TEST_F(TerminalPlatformTest, ALoneEscIsTheEscKeyAfterAShortWait) {
   TerminalPlatform platform(slave(), slave(), kEnvironment);
   Type("\x1b");
