@@ -1,16 +1,28 @@
 #include "app/command_line.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace kalendrix {
 namespace {
 
+// Whether `argument` is `word`, letters in either case.
+bool SameLetters(std::string_view argument, std::string_view word) {
+  return argument.size() == word.size() &&
+         std::equal(argument.begin(), argument.end(), word.begin(),
+                    [](char a, char b) {
+                      return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+                    });
+}
+
 bool IsHelp(std::string_view argument, CommandLineStyle style) {
   if (argument == "-h" || argument == "--help") return true;
   // A POSIX system has no switches with a slash: there `/?` and `/h` are
-  // paths, ignored like any other argument.
+  // paths, ignored like any other argument. Windows programs take their
+  // switches in either case, and `-?` as `/?`.
   return style == CommandLineStyle::kWindows &&
-         (argument == "/?" || argument == "/h" || argument == "/H");
+         (argument == "/?" || argument == "-?" || SameLetters(argument, "/h") ||
+          SameLetters(argument, "/help"));
 }
 
 // The help's lines, each without its line end: the usage line, what
@@ -84,8 +96,9 @@ std::string HelpText(CommandLineStyle style) {
   return text;
 }
 
-std::string VersionText(std::string_view version) {
-  return "kalendrix " + std::string(version) + "\n";
+std::string VersionText(std::string_view version, CommandLineStyle style) {
+  return "kalendrix " + std::string(version) +
+         (style == CommandLineStyle::kWindows ? "\r\n" : "\n");
 }
 
 }  // namespace kalendrix

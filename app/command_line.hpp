@@ -30,6 +30,7 @@ CommandRequest ReadCommandLine(std::span<const char* const> arguments,
                                CommandLineStyle style);
 
 std::string HelpText(CommandLineStyle style);
-std::string VersionText(std::string_view version);
+// One line, ended as the help's lines are.
+std::string VersionText(std::string_view version, CommandLineStyle style);
 
 }  // namespace kalendrix

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     case kalendrix::CommandRequest::kHelp:
       return PrintAnswer(kalendrix::HelpText(kalendrix::kNativeCommandLine));
     case kalendrix::CommandRequest::kVersion:
-      return PrintAnswer(kalendrix::VersionText(KALENDRIX_VERSION));
+      return PrintAnswer(kalendrix::VersionText(KALENDRIX_VERSION,
+                                                kalendrix::kNativeCommandLine));
     case kalendrix::CommandRequest::kRun:
       break;
   }

@@ -27,13 +27,16 @@ TEST(CommandLine, HelpAndVersionRequestsOfEachSystem) {
       {{"/?"}, CommandRequest::kRun, CommandRequest::kHelp},
       {{"/h"}, CommandRequest::kRun, CommandRequest::kHelp},
       {{"/H"}, CommandRequest::kRun, CommandRequest::kHelp},
+      {{"-?"}, CommandRequest::kRun, CommandRequest::kHelp},
+      {{"/help"}, CommandRequest::kRun, CommandRequest::kHelp},
+      {{"/HELP"}, CommandRequest::kRun, CommandRequest::kHelp},
       {{"--version"}, CommandRequest::kVersion, CommandRequest::kVersion},
       // The first request decides; anything else is ignored.
       {{"--version", "-h"}, CommandRequest::kVersion, CommandRequest::kVersion},
       {{"dates.txt", "/?", "--version"},
        CommandRequest::kVersion,
        CommandRequest::kHelp},
-      {{"-help", "--HELP", "/hh", "h", "-v"},
+      {{"-help", "--HELP", "/hh", "/helpme", "h", "-v", "?", "/-?"},
        CommandRequest::kRun,
        CommandRequest::kRun},
   };
@@ -70,7 +73,8 @@ TEST(CommandLine, PosixHelpHasLfLineEndsAndAPipeExample) {
 }
 
 TEST(CommandLine, VersionText) {
-  EXPECT_EQ(VersionText("1.2.3"), "kalendrix 1.2.3\n");
+  EXPECT_EQ(VersionText("1.2.3", Style::kPosix), "kalendrix 1.2.3\n");
+  EXPECT_EQ(VersionText("1.2.3", Style::kWindows), "kalendrix 1.2.3\r\n");
 }
 
 }  // namespace

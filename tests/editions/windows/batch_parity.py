@@ -5,12 +5,12 @@ and must write the same bytes and end with the same exit status.
 
 The inputs: computations with random and edge-case dates, refused lines
 (wrong item counts, non-numbers, overflows), editing bytes, LF-only and
-Ctrl-Z line ends, random bytes, the NO87 echo, --version and ignored
-arguments, and one session cut at every byte; and a long run whose reader
-closes the output early, which must end both editions alike. The help is
-each system's own, so it is checked apart, edition by edition. Each input is given once from a
-file and once through a pipe, which the Windows edition tells apart (a file
-never waits, a pipe may).
+Ctrl-Z line ends, random bytes, the NO87 echo and ignored arguments, and
+one session cut at every byte; and a long run whose reader closes the
+output early, which must end both editions alike. The help and the version
+are each system's own, so they are checked apart, edition by edition. Each
+input is given once from a file and once through a pipe, which the Windows
+edition tells apart (a file never waits, a pipe may).
 
 Exit status 77 (skipped) when the Linux build is not at hand.
 """
@@ -58,7 +58,6 @@ def generated_inputs():
     add("NO87 echo", b"1,2,3\r4,5,6\rE", {"NO87": "   off"})
     add("NO87 of spaces", b"1,2,3\r4,5,6\rE", {"NO87": "   "})
     add("no87 in lower case", b"E", {"no87": "x"})
-    add("version", b"", arguments=["--version"])
     add("other arguments ignored", b"1,2,3\r4,5,6\rE", arguments=["-x", "y"])
     for n in range(6):
         data = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200)))
@@ -143,11 +142,12 @@ def stream_fault_failures(args):
 
 
 def help_failures(args):
-    """The help of each edition in its own system's words: on Windows /?,
-    /h, -h and --help give the same text, every line ended with CR LF and
-    with the batch examples of its shells; on Linux -h and --help give the
-    LF text, and /? is a path, ignored. No help starts the dialogue, though
-    its input is there."""
+    """The help and version of each edition in its own system's words: on
+    Windows /?, -?, /h, /help (either case), -h and --help give the same
+    text, every line ended with CR LF and with the batch examples of its
+    shells, and --version ends with CR LF too; on Linux -h and --help give
+    the LF text, and /? is a path, ignored. No help starts the dialogue,
+    though its input is there."""
     session = b"1,31,2000\r3,1,2000\rE"
     failures = []
 
@@ -160,7 +160,8 @@ def help_failures(args):
         return out
 
     windows = {flag: answer(["wine", args.exe, flag])
-               for flag in ("/?", "/h", "-h", "--help")}
+               for flag in ("/?", "-?", "/h", "/H", "/help", "/HELP", "-h",
+                            "--help")}
     text = windows["/?"]
     if any(out != text for out in windows.values()):
         failures.append("Windows: the help flags answer differently")
@@ -170,6 +171,13 @@ def help_failures(args):
                     b"  type dates.txt | kalendrix\r\n"):
         if example not in text:
             failures.append(f"Windows: the help lacks {example!r}")
+    # The version's one line ends as the help's lines do on each system.
+    windows_version = answer(["wine", args.exe, "--version"])
+    linux_version = answer([args.linux, "--version"])
+    if (windows_version != linux_version.replace(b"\n", b"\r\n") or
+            not linux_version.endswith(b"\n") or b"\r" in linux_version):
+        failures.append(f"--version: {windows_version!r} on Windows, "
+                        f"{linux_version!r} on Linux")
     linux = answer([args.linux, "-h"])
     if linux != answer([args.linux, "--help"]) or b"\r" in linux:
         failures.append("Linux: -h and --help differ, or have CR")

@@ -26,8 +26,9 @@ shows for the same keys.
                          for consoles that refuse a second buffer), after
                          which the buffer must come back whole; a run with
                          its input redirected, whose last screen must
-                         follow the history in the user's buffer; /? and -h,
-                         which print the help and end without a key.
+                         follow the history in the user's buffer; /?, -?,
+                         /help and -h, which print the help and end
+                         without a key.
 
 The program runs under console_probe.exe, which sets the console to a state
 unlike the program's, starts kalendrix.exe in it and writes the console's
@@ -469,7 +470,7 @@ def tmux_test(args, work):
     finally:
         pane.close()
     # The help, without the dialogue: no key is typed, and the run ends.
-    for flag in ("/?", "-h"):
+    for flag in ("/?", "-?", "/help", "-h"):
         pane = TmuxRun(args, work, "tmux_help", 80, 25, [flag])
         try:
             check(pane.shows("Usage: kalendrix [/? | -h | --help] "

@@ -90,7 +90,7 @@ def check_resources(args):
     # A snapshot's version carries a suffix after the release numbers
     # (1.0.0~git12.gabc...); the resource's texts hold the whole version and
     # its fixed numbers the release's three.
-    match = re.fullmatch(r"kalendrix ((\d+)\.(\d+)\.(\d+)\S*)\r?\n", printed)
+    match = re.fullmatch(r"kalendrix ((\d+)\.(\d+)\.(\d+)\S*)\r\n", printed)
     if not match:
         failures.append(f"--version printed {printed!r}")
         return failures
