@@ -1,6 +1,7 @@
 #include "platform/windows/console_screen.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/kit/cga_palette.hpp"
@@ -39,6 +40,9 @@ bool ConsoleScreen::Open(HANDLE output, int width, int height,
                         OPEN_EXISTING, 0, nullptr);
     if (user_ == INVALID_HANDLE_VALUE) user_ = nullptr;
     if (user_ != nullptr) {
+      saved_colours_.cbSize = sizeof saved_colours_;
+      colours_saved_ =
+          GetConsoleScreenBufferInfoEx(user_, &saved_colours_) != 0;
       own_ = CreateConsoleScreenBuffer(
           GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
           nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -103,6 +107,8 @@ void ConsoleScreen::LoadPalette() {
   info.cbSize = sizeof info;
   if (!GetConsoleScreenBufferInfoEx(own_, &info)) return;
   const SMALL_RECT window = info.srWindow;
+  // Set first: a signal may end the process during the call.
+  palette_loaded_ = true;
   for (std::size_t i = 0; i < kCgaPalette.size(); ++i) {
     const std::uint32_t rgb = kCgaPalette[i];
     info.ColorTable[i] = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -210,6 +216,18 @@ void ConsoleScreen::Resize(COORD size, COORD window, SHORT top,
   SetConsoleWindowInfo(output_, TRUE, &opened);
 }
 
+void ConsoleScreen::WriteUserColours() {
+  CONSOLE_SCREEN_BUFFER_INFOEX now{};
+  now.cbSize = sizeof now;
+  if (!colours_saved_ || !GetConsoleScreenBufferInfoEx(user_, &now)) return;
+  std::copy(std::begin(saved_colours_.ColorTable),
+            std::end(saved_colours_.ColorTable), std::begin(now.ColorTable));
+  const SMALL_RECT window = now.srWindow;
+  SetConsoleScreenBufferInfoEx(user_, &now);
+  // As in LoadPalette: the window as it was.
+  SetConsoleWindowInfo(user_, TRUE, &window);
+}
+
 void ConsoleScreen::WriteWide(const std::wstring& text) {
   if (text.empty()) return;
   DWORD written = 0;
@@ -300,6 +318,9 @@ void ConsoleScreen::Restore(bool keep_screen) {
   if (!active()) return;
   if (own_ != nullptr) {
     const std::wstring text = keep_screen ? ScreenText() : std::wstring();
+    // Before the user's buffer shows again, so that it never shows in the
+    // PC's colours.
+    if (palette_loaded_) WriteUserColours();
     SetConsoleActiveScreenBuffer(user_);
     output_ = user_;
     if (!text.empty()) {

@@ -2,7 +2,9 @@
 // a buffer made active for the run, 80 x 25 with the colour display's 16
 // colours in its colour table, so that the user's buffer, its history,
 // size, window, colours and modes are never touched and come back as they
-// were when the user's buffer is made active again at the end. The rows
+// were when the user's buffer is made active again at the end. A console
+// may keep one colour table for all its buffers: the user's table is read
+// at the start and written back at the end. The rows
 // written since the last update go out with WriteConsoleOutputW, with the
 // cursor's place, size and visibility and the bell.
 //
@@ -44,7 +46,9 @@ class ConsoleScreen {
   // Writes `line` from the top left of a cleared window in the user's
   // colours (the wait for a larger console).
   void ShowLine(std::string_view line);
-  // Loads the colour display's colours into the program's own buffer.
+  // Loads the colour display's colours into the program's own buffer
+  // (and, in a console with one table for all buffers, into the user's,
+  // until Restore writes the user's table back).
   void LoadPalette();
   // The console's size changed: the buffer is made width x height again
   // (the window stays as the user made it, if it is smaller) and the next
@@ -65,7 +69,8 @@ class ConsoleScreen {
   // written into it as lines of text at its cursor, as a program's output
   // (for a run that nobody typed into, whose screen would else be gone).
   // Otherwise the user's buffer gets its cells, size, window, attributes,
-  // cursor and mode back. Only the first call acts.
+  // cursor and mode back. Either way the user's colour table is written
+  // back if the PC's was loaded. Only the first call acts.
   void Restore(bool keep_screen);
 
  private:
@@ -81,6 +86,9 @@ class ConsoleScreen {
   // up to its last line that is not blank.
   std::wstring ScreenText() const;
   void WriteWide(const std::wstring& text);
+  // Writes the colour table read at Open back through the user's buffer,
+  // leaving everything else of it as it is now.
+  void WriteUserColours();
 
   // The buffer drawn in: the program's own, or the user's.
   HANDLE output_ = nullptr;
@@ -93,6 +101,10 @@ class ConsoleScreen {
   CONSOLE_CURSOR_INFO saved_cursor_{};
   DWORD saved_mode_ = 0;
   std::vector<CHAR_INFO> saved_cells_;
+  // The user's colour table as found, and whether the PC's was loaded.
+  CONSOLE_SCREEN_BUFFER_INFOEX saved_colours_{};
+  bool colours_saved_ = false;
+  bool palette_loaded_ = false;
   bool draw_all_ = false;
   bool bell_ = false;
   // What the console's cursor shows now, to set only what changes.
