@@ -16,9 +16,10 @@ BOOL WINAPI HandleCtrl(DWORD type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       if (target->TakesBreakKeys()) {
-        // Ctrl-C reaches the program as the key itself; Ctrl-Break comes
-        // only as this signal and is queued as the PC's break keystroke.
-        if (type == CTRL_BREAK_EVENT) target->BreakPressed();
+        // Ctrl-Break comes only as this signal. Ctrl-C comes as a key
+        // where break checking is off, but some consoles (Wine's on a
+        // terminal) send it as this signal all the same.
+        target->BreakKeyPressed(type == CTRL_BREAK_EVENT);
         return TRUE;
       }
       break;

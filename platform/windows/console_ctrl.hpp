@@ -8,11 +8,12 @@ namespace kalendrix {
 class ConsoleCtrlTarget {
  public:
   virtual ~ConsoleCtrlTarget() = default;
-  // The program reads the break keys itself (break checking is off):
-  // Ctrl-C and Ctrl-Break then end nothing.
+  // The program reads the break keys itself (break checking is off, or
+  // the wait for room is on): Ctrl-C and Ctrl-Break then end nothing.
   virtual bool TakesBreakKeys() const = 0;
-  // Ctrl-Break while the program takes the break keys.
-  virtual void BreakPressed() = 0;
+  // Ctrl-Break, or Ctrl-C where the console sends it as a signal rather
+  // than as a key, while the program takes the break keys.
+  virtual void BreakKeyPressed(bool ctrl_break) = 0;
   // The process is about to end by the signal: give the console back.
   virtual void ProcessEnding() = 0;
 };

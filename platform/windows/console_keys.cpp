@@ -9,10 +9,19 @@
 #include "platform/windows/key_records.hpp"
 
 namespace kalendrix {
+namespace {
+
+// How long a wait for keys lasts before the console is looked at.
+constexpr DWORD kLookMs = 200;
+
+}  // namespace
+
 ConsoleKeys::ConsoleKeys(std::function<void()> update,
-                         std::function<void()> resized)
+                         std::function<void()> resized,
+                         std::function<void()> look)
     : update_(std::move(update)),
       resized_(std::move(resized)),
+      look_(std::move(look)),
       break_event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 ConsoleKeys::~ConsoleKeys() {
@@ -21,14 +30,40 @@ ConsoleKeys::~ConsoleKeys() {
 
 void ConsoleKeys::Open(HANDLE input) { input_ = input; }
 
-void ConsoleKeys::PostBreak() {
-  breaks_.fetch_add(1);
+void ConsoleKeys::PostBreak(bool ctrl_break) {
+  {
+    std::lock_guard<std::mutex> hold(breaks_lock_);
+    // The PC queues Ctrl-Break as a keystroke with both codes 0, Ctrl-C as
+    // the C key's scan code with character 3.
+    breaks_.push_back(ctrl_break ? Keystroke{} : Keystroke{0x03, 0x2E});
+  }
   if (break_event_ != nullptr) SetEvent(break_event_);
 }
 
 void ConsoleKeys::TakeBreaks() {
-  // The PC queues Ctrl-Break as a keystroke with both codes 0.
-  for (int n = breaks_.exchange(0); n > 0; --n) keys_.push_back(Keystroke{});
+  std::lock_guard<std::mutex> hold(breaks_lock_);
+  keys_.insert(keys_.end(), breaks_.begin(), breaks_.end());
+  breaks_.clear();
+}
+
+bool ConsoleKeys::WaitForInput(DWORD ms) {
+  const HANDLE handles[2] = {input_, break_event_};
+  for (;;) {
+    const DWORD slice = std::min(ms, kLookMs);
+    const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, slice);
+    if (woke == WAIT_FAILED) return false;
+    // Looked at a few times a second, however the waits fall.
+    const ULONGLONG now = GetTickCount64();
+    if (now - last_look_ >= kLookMs) {
+      last_look_ = now;
+      look_();
+    }
+    if (woke != WAIT_TIMEOUT) return true;
+    if (ms != INFINITE) {
+      ms -= slice;
+      if (ms == 0) return true;
+    }
+  }
 }
 
 void ConsoleKeys::ReadRecords() {
@@ -80,8 +115,7 @@ bool ConsoleKeys::KeyWaiting() {
   if (idle_polls_ < 2) ++idle_polls_;
   if (idle_polls_ > 1 && input_ != nullptr) {
     update_();
-    const HANDLE handles[2] = {input_, break_event_};
-    WaitForMultipleObjects(2, handles, FALSE, kIdlePollMs);
+    WaitForInput(static_cast<DWORD>(kIdlePollMs));
     ReadRecords();
   }
   return !keys_.empty();
@@ -94,10 +128,7 @@ void ConsoleKeys::WaitForKey() {
   for (;;) {
     ReadRecords();
     if (!keys_.empty()) return;
-    const HANDLE handles[2] = {input_, break_event_};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) {
-      throw ProcessEnd{0, true};
-    }
+    if (!WaitForInput(INFINITE)) throw ProcessEnd{0, true};
   }
 }
 
@@ -109,7 +140,10 @@ Keystroke ConsoleKeys::ReadKey() {
 }
 
 void ConsoleKeys::DiscardTypeAhead() {
-  breaks_.store(0);
+  {
+    std::lock_guard<std::mutex> hold(breaks_lock_);
+    breaks_.clear();
+  }
   keys_.clear();
   if (input_ != nullptr) FlushConsoleInputBuffer(input_);
 }

@@ -8,9 +8,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -19,8 +20,10 @@ namespace kalendrix {
 class ConsoleKeys {
  public:
   // `update` brings the display up to date; `resized` is called when the
-  // console reports that its size changed.
-  ConsoleKeys(std::function<void()> update, std::function<void()> resized);
+  // console reports that its size changed, and `look` whenever a wait for
+  // keys has lasted a while (for a console that does not report it).
+  ConsoleKeys(std::function<void()> update, std::function<void()> resized,
+              std::function<void()> look);
   ~ConsoleKeys();
   ConsoleKeys(const ConsoleKeys&) = delete;
   ConsoleKeys& operator=(const ConsoleKeys&) = delete;
@@ -38,19 +41,28 @@ class ConsoleKeys {
   // The key wait's short pause after a failure; keys are not read.
   void Pause();
 
-  // Ctrl-Break was pressed; called from the console's signal thread.
-  void PostBreak();
+  // Ctrl-Break, or Ctrl-C, came as the console's signal; called from the
+  // console's signal thread.
+  void PostBreak(bool ctrl_break);
 
  private:
   // Takes every record the console holds now, without waiting.
   void ReadRecords();
   void TakeBreaks();
+  // Waits for a record or a break key for at most `ms`, looking at the
+  // console at least every few hundred milliseconds; false when the wait
+  // failed.
+  bool WaitForInput(DWORD ms);
 
   std::function<void()> update_;
   std::function<void()> resized_;
+  std::function<void()> look_;
   HANDLE input_ = nullptr;
   HANDLE break_event_ = nullptr;
-  std::atomic<int> breaks_{0};
+  // The break keys posted by the signal thread, in order.
+  std::mutex breaks_lock_;
+  std::vector<Keystroke> breaks_;
+  ULONGLONG last_look_ = 0;
   std::deque<Keystroke> keys_;
   int idle_polls_ = 0;
 };

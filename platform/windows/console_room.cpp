@@ -12,14 +12,17 @@ bool HasRoom(COORD window, TerminalRoom needed) {
   return window.X >= needed.columns && window.Y >= needed.rows;
 }
 
+// q, Esc or Ctrl-C as a key; some consoles (Wine's on a terminal) give Esc
+// without its character.
 bool LeavingKey(const KEY_EVENT_RECORD& key) {
   const wchar_t c = key.uChar.UnicodeChar;
-  return key.bKeyDown && (c == L'q' || c == L'Q' || c == 0x1B || c == 0x03);
+  return key.bKeyDown && (c == L'q' || c == L'Q' || c == 0x1B || c == 0x03 ||
+                          key.wVirtualKeyCode == VK_ESCAPE);
 }
 
 }  // namespace
 
-bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input,
+bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input, HANDLE leave,
                         TerminalRoom needed) {
   COORD window = screen.WindowSize();
   COORD shown{};
@@ -28,8 +31,10 @@ bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input,
       screen.ShowLine(RoomLine(needed, window.X, window.Y, "q"));
       shown = window;
     }
-    const DWORD woke = WaitForSingleObject(input, kSizeLookMs);
-    if (woke == WAIT_FAILED) return false;
+    const HANDLE handles[2] = {input, leave};
+    const DWORD woke = WaitForMultipleObjects(leave != nullptr ? 2 : 1, handles,
+                                              FALSE, kSizeLookMs);
+    if (woke == WAIT_FAILED || woke == WAIT_OBJECT_0 + 1) return false;
     if (woke == WAIT_OBJECT_0) {
       std::array<INPUT_RECORD, 64> records;
       DWORD read = 0;

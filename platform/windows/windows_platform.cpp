@@ -62,7 +62,8 @@ std::vector<std::string> ProcessEnvironment() {
 WindowsPlatform::WindowsPlatform()
     : stdin_(GetStdHandle(STD_INPUT_HANDLE)),
       stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
-      keys_([this] { Update(); }, [this] { Resized(); }),
+      keys_([this] { Update(); }, [this] { Resized(); },
+            [this] { LookAtWindow(); }),
       stdio_(stdin_, stdout_, [this] { Update(); }) {
   environment_ = ProcessEnvironment();
   stdin_is_console_ = IsConsole(stdin_);
@@ -83,6 +84,7 @@ WindowsPlatform::WindowsPlatform()
     break_checking_ = (saved_input_mode_ & ENABLE_PROCESSED_INPUT) != 0;
     keys_.Open(stdin_);
   }
+  room_leave_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (display != nullptr || keys_.open()) {
     ctrl_installed_ = InstallConsoleCtrl(this);
   }
@@ -92,10 +94,13 @@ WindowsPlatform::WindowsPlatform()
       // Ctrl-C is a key while the wait for room reads them.
       SetConsoleMode(stdin_,
                      (saved_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
-      left_ = !WaitForConsoleRoom(screen_, stdin_, kDialogueRoom);
+      waiting_for_room_ = true;
+      left_ = !WaitForConsoleRoom(screen_, stdin_, room_leave_, kDialogueRoom);
+      waiting_for_room_ = false;
     }
-    screen_.LoadPalette();
+    if (!left_) screen_.LoadPalette();
     memory_.Keep(kWidth, kHeight);
+    window_seen_ = screen_.WindowSize();
   }
   if (keys_.open()) SetInputMode();
 }
@@ -103,6 +108,7 @@ WindowsPlatform::WindowsPlatform()
 WindowsPlatform::~WindowsPlatform() {
   Restore();
   if (ctrl_installed_) RemoveConsoleCtrl();
+  if (room_leave_ != nullptr) CloseHandle(room_leave_);
 }
 
 void WindowsPlatform::SetInputMode() {
@@ -119,19 +125,49 @@ void WindowsPlatform::SetBreakChecking(bool on) {
 }
 
 bool WindowsPlatform::TakesBreakKeys() const {
-  return keys_.open() && !break_checking_ && !restored_;
+  return waiting_for_room_ || (keys_.open() && !break_checking_ && !restored_);
+}
+
+void WindowsPlatform::BreakKeyPressed(bool ctrl_break) {
+  // At the waiting line every break key leaves, as q does.
+  if (waiting_for_room_) {
+    if (room_leave_ != nullptr) SetEvent(room_leave_);
+    return;
+  }
+  keys_.PostBreak(ctrl_break);
 }
 
 void WindowsPlatform::Draw(bool final, bool may_end) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (restored_) return;
   FlushStdout(may_end);
+  // The waiting line stays until the window has grown again; the run goes
+  // on meanwhile.
+  if (cramped_ && !final) return;
   screen_.Draw(memory_, final);
 }
 
 void WindowsPlatform::Resized() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!restored_) screen_.Refit();
+  if (restored_ || !memory_.kept()) return;
+  screen_.Refit();
+  const COORD window = screen_.WindowSize();
+  window_seen_ = window;
+  cramped_ = window.X < kDialogueRoom.columns || window.Y < kDialogueRoom.rows;
+  // During the run no key leaves: the line says only what is needed.
+  if (cramped_) {
+    screen_.ShowLine(RoomLine(kDialogueRoom, window.X, window.Y, ""));
+  } else {
+    // The program may be waiting for a key: the screen is drawn now.
+    Draw(false, false);
+  }
+}
+
+void WindowsPlatform::LookAtWindow() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (restored_ || !memory_.kept()) return;
+  const COORD window = screen_.WindowSize();
+  if (window.X != window_seen_.X || window.Y != window_seen_.Y) Resized();
 }
 
 void WindowsPlatform::Restore() {

@@ -1,6 +1,8 @@
 // The platform in a Windows console, composed of the back-end's parts:
 // display memory mirrored onto a console screen buffer of the program's own
-// (after a wait for a console large enough), the keyboard read
+// (after a wait for a console large enough, and with the waiting line in
+// its place while the window is made too small during the run), the
+// keyboard read
 // as console key records and turned into PC keystrokes, standard input and
 // output through their handles in large blocks, and the console always
 // given back as it was found, on every end of the run and on the signals
@@ -9,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -67,14 +70,18 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
  private:
   // --- ConsoleCtrlTarget, called on the console's signal thread.
   bool TakesBreakKeys() const override;
-  void BreakPressed() override { keys_.PostBreak(); }
+  void BreakKeyPressed(bool ctrl_break) override;
   void ProcessEnding() override { Restore(); }
 
   // The input mode with the keys read one by one, unechoed, and Ctrl-C as
   // a key unless break checking is on; window sizes reported.
   void SetInputMode();
-  // The console's size changed: the screen is fitted and drawn again.
+  // The console's size changed: the screen is fitted and drawn again, or
+  // the waiting line shown while the window is too small for the dialogue.
   void Resized();
+  // A look at the window's size, for consoles that do not report every
+  // change: acts as Resized when it changed.
+  void LookAtWindow();
   // Draws what changed; `final` asks for the cursor as it is given back.
   // With `may_end`, a closed standard output ends the run.
   void Draw(bool final, bool may_end);
@@ -92,6 +99,13 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   StdioHandles stdio_;
   bool ctrl_installed_ = false;
   bool left_ = false;
+  // Set by the break keys that come as signals during the wait for room.
+  HANDLE room_leave_ = nullptr;
+  std::atomic<bool> waiting_for_room_{false};
+  // The window's size when last seen during the run, and whether it is
+  // too small for the dialogue, which then gives way to the waiting line.
+  COORD window_seen_{};
+  bool cramped_ = false;
   std::atomic<bool> restored_{false};
 };
 

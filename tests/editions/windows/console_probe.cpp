@@ -136,6 +136,13 @@ void WriteWhole(const std::wstring& path, const std::string& text) {
   MoveFileExW(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// The console sends Ctrl-C and Ctrl-Break as signals to every process on
+// it: the probe outlives them to see the program's end. (A handler, unlike
+// ignoring them outright, is not passed on to the program.)
+BOOL WINAPI OutliveBreakKeys(DWORD type) {
+  return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -144,6 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring dir = argv[1];
+  SetConsoleCtrlHandler(OutliveBreakKeys, TRUE);
   HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);

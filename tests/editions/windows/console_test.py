@@ -9,26 +9,31 @@ shows for the same keys.
                          Ctrl-Break dropped at the reply, a refused reply,
                          the key labels, Ctrl-C and the key wait; a second
                          run ended with Ctrl-Break in the date; a third
-                         ended with E, its window made larger during it.
+                         ended with E, its window made too small during
+                         it (the waiting line shows while keys are
+                         typed), then larger than the dialogue.
                          While it runs the program's own buffer is active,
                          80x25, with the PC's palette or (where the console
                          ignores colour tables, as Wine 8 does) the
                          console's. After each run the user's buffer is
                          the one before: every line of its 300-line
                          history with its colours, its size, window,
-                         colours, palette, cursor and modes.
+                         colours, palette, cursor and modes, and the
+                         user's colour table was written back (Wine's
+                         console trace shows the calls).
   --surface tmux         the quick runs: Wine's console on the tty of a
                          tmux pane, typed into with send-keys, what tmux
                          shows read with capture-pane: one computation and
-                         E; a 60x20 pane, where the wait line shows and q
-                         leaves with status 1; the screen drawn in the
-                         user's own buffer (user_buffer_screen.exe, the way
-                         for consoles that refuse a second buffer), after
-                         which the buffer must come back whole; a run with
-                         its input redirected, whose last screen must
-                         follow the history in the user's buffer; /?, -?,
-                         /help and -h, which print the help and end
-                         without a key.
+                         E; Ctrl-C in a date line (a signal there) and the
+                         key wait; a 60x20 pane, where the wait line shows
+                         and q, Esc or Ctrl-C leaves with status 1; the
+                         screen drawn in the user's own buffer
+                         (user_buffer_screen.exe, the way for consoles that
+                         refuse a second buffer), after which the buffer
+                         must come back whole; a run with its input
+                         redirected, whose last screen must follow the
+                         history in the user's buffer; /?, -?, /help and
+                         -h, which print the help and end without a key.
 
 The program runs under console_probe.exe, which sets the console to a state
 unlike the program's, starts kalendrix.exe in it and writes the console's
@@ -196,6 +201,47 @@ def check_given_back(before, after, status="0"):
           f"exit status {after.get('exit')}, want {status}")
 
 
+# Wine keeps a colour table per buffer and ignores the one a program sets,
+# so the table cannot show whether the user's is written back. Wine's
+# console trace shows the calls instead: each buffer made active, and each
+# SetConsoleScreenBufferInfoEx (which carries the table), by handle.
+TRACE = "-all,trace+console"
+
+
+def colour_calls(trace_path):
+    calls = []
+    with open(trace_path, errors="replace") as f:
+        for line in f:
+            for kind, call in (("active", ":SetConsoleActiveScreenBuffer ("),
+                               ("table", ":SetConsoleScreenBufferInfoEx (")):
+                at = line.find(call)
+                if at >= 0:
+                    handle = line[at + len(call):].split(",")[0].split(")")[0]
+                    calls.append((kind, handle))
+    return calls
+
+
+def check_colours_given_back(trace_path, loaded=True):
+    """The PC's colours were set in the program's buffer (the first made
+    active) and the user's table written back through the user's buffer
+    (the last made active) after that and before it showed again; or, for
+    a run that never drew the dialogue, no table set at all."""
+    calls = colour_calls(trace_path)
+    tables = [handle for kind, handle in calls if kind == "table"]
+    if not loaded:
+        check(not tables, f"a colour table was set: {calls}")
+        return
+    active = [(at, handle) for at, (kind, handle) in enumerate(calls)
+              if kind == "active"]
+    check(len(active) >= 2, f"no buffer of the program's own: {calls}")
+    own, (back, user) = active[0][1], active[-1]
+    check(own != user, f"the same buffer made active at both ends: {calls}")
+    loads = [at for at, call in enumerate(calls) if call == ("table", own)]
+    check(loads, f"the PC's colours were not set: {calls}")
+    check(("table", user) in calls[loads[-1]:back],
+          f"the user's colour table was not written back: {calls}")
+
+
 def run_in_wineconsole(args, display, work, name, steps, shape_checks):
     """Types `steps` into the program in wineconsole; each step's screen must
     become the in-memory platform's. The last step ends the run."""
@@ -207,11 +253,12 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
     # display: a server started without one (by memory_screens, or by the
     # tests before) would leave the console without a window.
     stop_wineserver()
-    env = dict(os.environ, DISPLAY=display)
+    env = dict(os.environ, DISPLAY=display, WINEDEBUG=TRACE)
+    trace = os.path.join(work, name + ".log")
     console = subprocess.Popen(
         ["wineconsole", args.probe, windows_path(run_dir),
          windows_path(args.exe)], env=env, stdout=subprocess.DEVNULL,
-        stderr=open(os.path.join(work, name + ".log"), "wb"))
+        stderr=open(trace, "wb"))
     try:
         def window():
             found = subprocess.run(
@@ -227,8 +274,12 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
         before = eventually(lambda: read_dump(os.path.join(run_dir,
                                                            "before.txt")))
         check(before, "the probe wrote no state")
+        # While the window is too small the waiting line shows instead of
+        # the dialogue, which goes on reading keys.
+        cramped = False
         for number, keys in enumerate([[]] + steps):
             want = expected[number]
+            cramped = ("shrink" in keys) or (cramped and "grow" not in keys)
 
             def type_keys():
                 subprocess.run(["xdotool", "windowfocus", "--sync",
@@ -267,7 +318,24 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
                     show_difference(f"{name} at its end", last, want)
                     raise Failure(f"{name}: the last screen differs")
                 check_given_back(before, after)
+                check_colours_given_back(trace)
                 break
+            if cramped:
+                def wait_line():
+                    shown = read_dump(screen_file)
+                    if shown is None:
+                        return None
+                    left, top, right, bottom = (
+                        int(v) for v in shown["window"].split())
+                    size = f"{right - left + 1}x{bottom - top + 1}"
+                    row = shown["show"][top][left:] if top < 25 else ""
+                    return ("eds 73x24" in row and size in row and
+                            "Enlarge" in row and
+                            not any("Date" in r for r in shown["show"]))
+                check(eventually(wait_line),
+                      f"{name}, step {number} {keys}: no waiting line in "
+                      f"the small window: {read_dump(screen_file)}")
+                continue
             got = eventually(
                 lambda: (lambda d: d if same_screen(d, want) else None)(
                     read_dump(screen_file)))
@@ -351,11 +419,14 @@ def wineconsole_test(args, work):
                            {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
         run_in_wineconsole(args, display, work, "break",
                            [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
-        # A window made larger during the run: the program's buffer goes
-        # back to 80x25 and shows the same screen.
+        # A window made too small during the run: the waiting line shows
+        # while the keys still count. Made larger than the dialogue, the
+        # program's buffer goes back to 80x25 and shows the dialogue as it
+        # now is.
         run_in_wineconsole(args, display, work, "exit",
-                           [typed("1,31,2000") + ["Return"], ["grow"],
-                            typed("3,1,2000") + ["Return"], ["e"]], {})
+                           [typed("1,31,2000") + ["Return"], ["shrink"],
+                            typed("3,1,2000") + ["Return"], ["grow"], ["e"]],
+                           {})
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -373,10 +444,12 @@ class TmuxRun:
         os.makedirs(self.run_dir)
         socket = f"kalendrix-windows-{os.getpid()}-{name}"
         self.tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+        self.trace = os.path.join(self.run_dir, "trace.log")
         command = "exec " + " ".join(shlex.quote(word) for word in
             ["env", "-u", "DISPLAY", f"WINEPREFIX={args.prefix}",
-             "WINEDEBUG=-all", "wine", args.probe, windows_path(self.run_dir),
-             program or windows_path(args.exe)] + list(arguments))
+             f"WINEDEBUG={TRACE}", "wine", args.probe,
+             windows_path(self.run_dir), program or windows_path(args.exe)] +
+            list(arguments)) + " 2> " + shlex.quote(self.trace)
         subprocess.run(self.tmux + ["new-session", "-d", "-x", str(columns),
                                     "-y", str(rows), command],
                        check=True, timeout=30)
@@ -391,6 +464,9 @@ class TmuxRun:
 
     def type(self, text):
         subprocess.run(self.tmux + ["send-keys", "-l", text], check=True)
+
+    def keys(self, name):
+        subprocess.run(self.tmux + ["send-keys", name], check=True)
 
     def dump(self, name):
         return read_dump(os.path.join(self.run_dir, name))
@@ -420,20 +496,44 @@ def tmux_test(args, work):
         after = pane.ended()
         check(after, "tmux: the run did not end on E")
         check_given_back(pane.dump("before.txt"), after)
+        check_colours_given_back(pane.trace)
     finally:
         pane.close()
-    # A console too small for the dialogue: the wait line, and q leaves.
-    pane = TmuxRun(args, work, "tmux_small", 60, 20)
+    # Ctrl-C in a date line, which Wine's console here sends only as a
+    # signal: the break key all the same, then the key wait.
+    pane = TmuxRun(args, work, "tmux_break", 80, 25)
     try:
-        check(pane.shows("Kalendrix needs 73x24, this is 60x20. Enlarge, "
-                         "or q."), "tmux 60x20: no wait line")
-        check(pane.dump("after.txt") is None, "tmux 60x20: the run ended")
-        pane.type("q")
-        after = pane.ended()
-        check(after, "tmux 60x20: q did not leave")
-        check_given_back(pane.dump("before.txt"), after, status="1")
+        check(pane.shows("Starting Date :  ?"), "tmux: no starting prompt")
+        pane.type("1,2")
+        check(pane.shows("? 1,2"), "tmux: the date typed does not show")
+        pane.keys("C-c")
+        check(pane.shows("Hit any key to return to system"),
+              "tmux: Ctrl-C did not break the run")
+        # Keys during the key wait's pause are dropped: pressed until the
+        # run ends.
+        after = eventually(lambda: pane.type(" ") or
+                           eventually(lambda: pane.dump("after.txt"), 1))
+        check(after, "tmux: the key wait did not end")
+        check_given_back(pane.dump("before.txt"), after)
+        check_colours_given_back(pane.trace)
     finally:
         pane.close()
+    # A console too small for the dialogue: the wait line, and q, Esc or
+    # Ctrl-C leaves (Wine's console here sends Esc without its character
+    # and Ctrl-C only as a signal).
+    for key in ("q", "Escape", "C-c"):
+        pane = TmuxRun(args, work, "tmux_small", 60, 20)
+        try:
+            check(pane.shows("Kalendrix needs 73x24, this is 60x20. "
+                             "Enlarge, or q."), "tmux 60x20: no wait line")
+            check(pane.dump("after.txt") is None, "tmux 60x20: the run ended")
+            pane.keys(key)
+            after = pane.ended()
+            check(after, f"tmux 60x20: {key} did not leave")
+            check_given_back(pane.dump("before.txt"), after, status="1")
+            check_colours_given_back(pane.trace, loaded=False)
+        finally:
+            pane.close()
     # The way for consoles without a second buffer: drawn in the user's
     # buffer, which comes back whole.
     runner = argparse.Namespace(**dict(vars(args), exe=args.user_buffer))
