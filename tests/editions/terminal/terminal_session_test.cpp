@@ -243,6 +243,18 @@ TEST_F(TerminalSession, ShrinkingDuringARunShowsTheWaitLineUntilItGrows) {
     return rows.size() >= 3 && rows[0] == "Needs" && rows[1] == "73x24, is" &&
            rows[2] == "10x5";
   })) << pane.Screen();
+  // One column or one row short of the room, then just enough.
+  pane.Resize(72, 24);
+  ASSERT_TRUE(pane.WaitForRow(1,
+                              "Kalendrix needs at least 73x24; this terminal "
+                              "is 72x24. Enlarge it."))
+      << pane.Screen();
+  pane.Resize(73, 23);
+  ASSERT_TRUE(pane.WaitForRowContaining(1, "this terminal is 73x23."))
+      << pane.Screen();
+  pane.Resize(73, 24);
+  EXPECT_TRUE(pane.WaitForRow(12, From(15, "Starting Date :  ? 1,31,2000")))
+      << pane.Screen();
   pane.Resize(80, 25);
   EXPECT_TRUE(pane.WaitForRow(3, From(15, "      ***   KALENDRIX   ***")))
       << pane.Screen();

@@ -61,6 +61,11 @@ TEST_F(RoomWaitTest, TheLineFollowsEachSizeUntilThereIsRoom) {
             "\x1b[H\x1b[2JKalendrix needs at least 73x24; this terminal is "
             "80x23. Enlarge it or press q.");
   EXPECT_FALSE(Ended());
+  // One column short of the room.
+  pty_.Resize(72, 24);
+  ASSERT_TRUE(pty_.WaitFor("is 72x24."));
+  pty_.Take();
+  EXPECT_FALSE(Ended());
   pty_.Resize(73, 24);
   EXPECT_EQ(End(), RoomWaitEnd::kRoom);
   EXPECT_EQ(pty_.TakeWritten(), "");
