@@ -99,6 +99,7 @@ test-web: web test-build
 	cd tests/editions/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
 	node --test tests/editions/web/page_parts_test.js
 	node tests/editions/web/browser_test.js --site $(BUILD_WEB)/site --single $(BUILD_WEB)/kalendrix.html --script $(BUILD)-test/tests/web_screen_script --native $(BUILD)-test/kalendrix
+	node tests/editions/web/atspi_test.js --site $(BUILD_WEB)/site
 	node tests/editions/web/batch_test.js --native $(BUILD)-test/kalendrix --batch $(BUILD_WEB)/kalendrix-batch.js
 
 bench:

@@ -29,8 +29,9 @@ windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool p
 # The browser edition and its tests: emscripten (with Debian's nodejs),
 # Chromium, Firefox and WebKit (its WebDriver and MiniBrowser), the font and
 # its woff2 converter; the X server, key typist and screen grabber (xwd) of
-# the tests at real zoom levels.
-web_test_packages="emscripten chromium firefox-esr webkit2gtk-driver fonts-pc woff2 xvfb xdotool x11-apps"
+# the tests at real zoom levels; a session bus, the accessibility bus and its
+# Python client for the screen reader's test.
+web_test_packages="emscripten chromium firefox-esr webkit2gtk-driver fonts-pc woff2 xvfb xdotool x11-apps dbus-daemon dbus-bin at-spi2-core python3-pyatspi"
 # The release files (make dist) and their tests: git for the source, the
 # aarch64 cross compiler and qemu to run its program, lintian for the
 # packages, Python for the zips (with the Windows and web groups' tools).
