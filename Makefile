@@ -109,24 +109,16 @@ bench:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, from a Release build with Debian's hardening flags,
-# made by CPack: $(BUILD_DEB)/kalendrix_<version>-<revision>_<arch>.deb.
+# The Debian package of the tree as it is, built by dpkg-buildpackage with
+# debian/ (debhelper and CMake, Debian's hardening flags) in a copy of the
+# tree under $(BUILD_DEB): $(BUILD_DEB)/kalendrix_<version>-<revision>_<arch>.deb.
 # As Debian's packages do, it uses the C++ run-time as the shared library
 # that Debian keeps up to date, where the default build links it in.
-# Needs dpkg-dev (dpkg-buildflags, and dpkg-shlibdeps for the dependencies)
-# and file, which CPack uses to find the programs to look at.
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# DEB_ARCH=arm64 cross-builds the arm64 package. Needs dpkg-dev and
+# debhelper.
+DEB_ARCH ?=
 deb:
-	@command -v dpkg-buildflags >/dev/null && command -v dpkg-shlibdeps >/dev/null && \
-	  command -v file >/dev/null || \
-	  { echo "make deb: needs dpkg-dev and file (apt-get install dpkg-dev file)" >&2; exit 1; }
-	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF \
-	  -DKALENDRIX_STATIC_RUNTIME=OFF \
-	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build $(BUILD_DEB) -j $(JOBS)
-	rm -f $(BUILD_DEB)/kalendrix_*.deb
-	cd $(BUILD_DEB) && cpack -G DEB
+	WERROR=$(WERROR) bash packaging/deb.sh . $(BUILD_DEB) "$(DEB_ARCH)" $(JOBS)
 
 test-dist-skipped:
 	@echo "skipped: test-dist and test-dist-reproducible (make dist needs a git work tree)"

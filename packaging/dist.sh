@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Makes every release file of the commit at HEAD of a git work tree:
 #   bash packaging/dist.sh SOURCE_DIR OUT_DIR WORK_DIR [JOBS]
-# OUT_DIR then holds only these, and SHA256SUMS over them:
-#   kalendrix-V-linux-x86_64.tar.gz    static program, man page, README,
-#   kalendrix-V-linux-aarch64.tar.gz   copyright file
-#   kalendrix_V-1_amd64.deb            the Debian packages (CPack)
+# OUT_DIR then holds only these, SHA256SUMS over them and, where the
+# environment names a SIGNING_KEY of gpg's, SHA256SUMS.asc:
+#   kalendrix-V-linux-x86_64.tar.gz    static program, man page, README.txt,
+#   kalendrix-V-linux-aarch64.tar.gz   copyright file, third-party notices
+#   kalendrix_V-1_amd64.deb            the Debian packages (debian/)
 #   kalendrix_V-1_arm64.deb
-#   kalendrix-V-windows-x64.zip        kalendrix.exe and README.txt
+#   kalendrix-V-windows-x64.zip        kalendrix.exe, README.txt, notices
 #   kalendrix-V-web.zip                the site and the single-file page
-#   kalendrix-V.tar.gz                 the source (git archive)
+#   kalendrix-V.tar.gz                 the source (git archive, and VERSION)
+#   kalendrix-V.buildinfo              the tools' versions
 # V is the commit's version (packaging/version.sh): the project's VERSION
 # where the commit is tagged with it, a snapshot's version otherwise.
 #
 # The builds start from the exported source, never from the work tree, so
 # that every file is made from the commit alone, and they run side by side.
-# The same commit gives the same bytes wherever it is checked out: every
-# time stamp is the commit's (SOURCE_DATE_EPOCH), archive members are sorted
-# with fixed owners and modes, the build paths are mapped away in the
-# compilers' output, and the exe carries no link time.
+# A release (V from a tag) needs its sections in NEWS.md and
+# debian/changelog. The same commit gives the same bytes wherever it is
+# checked out: every time stamp is the commit's (SOURCE_DATE_EPOCH),
+# archive members are sorted with fixed owners and modes, the build paths
+# are mapped away in the compilers' output, and the exe carries no link
+# time.
 set -euo pipefail
 
 source_dir=$(cd "$1" && pwd)
@@ -34,8 +38,8 @@ need() {
       { echo "make dist: needs $tool (sh setup.sh test installs it)" >&2; exit 1; }
   done
 }
-need git cmake tar gzip python3 dpkg-buildflags dpkg-shlibdeps dpkg-architecture \
-  cpack file aarch64-linux-gnu-g++ x86_64-w64-mingw32-g++-posix emcmake
+need git cmake tar gzip python3 dpkg-buildpackage dh readelf \
+  aarch64-linux-gnu-g++ x86_64-w64-mingw32-g++-posix emcmake
 
 cd "$source_dir"
 # The release is made of a commit of the project's own repository: not of an
@@ -60,13 +64,25 @@ fi
 # The release's version: a commit tagged v<VERSION> gives that version, any
 # other a snapshot version that names the commit.
 version=$(sh "$packaging/version.sh" --commit "$source_dir")
+# A release says what changed in it, and its Debian package has its entry.
+if ! { git show HEAD:NEWS.md 2>/dev/null || true; } |
+    python3 "$packaging/readme.py" --check - "$version"; then
+  echo "make dist: the release $version needs its section in NEWS.md" >&2
+  exit 1
+fi
+case "$version" in
+  *[!0-9.]*) ;;
+  *) git show HEAD:debian/changelog | head -n 1 | grep -q "^kalendrix ($version-" || {
+       echo "make dist: the release $version needs its entry in debian/changelog" >&2
+       exit 1
+     } ;;
+esac
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
 export SOURCE_DATE_EPOCH
 # The archive tools and the zip writer take the time from here; the
 # programs' output never depends on the locale or the time zone.
 export TZ=UTC LC_ALL=C.UTF-8
-# CPack gives the members of a .deb's ar archive the modes of the files it
-# writes, which follow the umask.
+# The files written for the archives follow the umask.
 umask 022
 
 rm -rf "$out" "$work"
@@ -87,72 +103,49 @@ gzip -9 -n <"$work/source.tar" >"$out/$name.tar.gz"
 tar -xf "$work/source.tar" -C "$work"
 src=$work/$name
 
-# Every path under the work folder is written as if the work folder were
-# the current one, in debug information, __FILE__ and the like.
-prefix_map="-ffile-prefix-map=$work=."
-
 build() {  # build NAME CMAKE-ARGUMENTS...: configures and builds the program
   local tree=$work/$1
   shift
-  cmake -S "$src" -B "$tree" -DKALENDRIX_WERROR="$werror" -DKALENDRIX_TESTS=OFF "$@"
+  # Every path under the work folder is written as if the work folder were
+  # the current one, in debug information, __FILE__ and the like.
+  cmake -S "$src" -B "$tree" -DKALENDRIX_WERROR="$werror" -DKALENDRIX_TESTS=OFF \
+    -DKALENDRIX_FILE_PREFIX_MAP="$work" "$@"
   cmake --build "$tree" -j "$jobs"
 }
 
+# The static program, position-independent (-static-pie), so that it is
+# loaded at a random address as the dynamic programs are.
 linux_static() {  # linux_static NAME [TOOLCHAIN]: the static program
   local toolchain=()
   [ -z "${2:-}" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/$2")
   build "$1" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="$prefix_map" -DCMAKE_EXE_LINKER_FLAGS=-static
+    -DCMAKE_EXE_LINKER_FLAGS=-static-pie
 }
 
-deb() {  # deb NAME DEBIAN-ARCH [TOOLCHAIN]: the Debian package, as make deb
-  local tree=$work/$1 arch=$2 extra=()
-  flags() { dpkg-architecture -a"$arch" -c env DEB_BUILD_MAINT_OPTIONS=hardening=+all \
-    dpkg-buildflags --get "$1" 2>/dev/null; }
-  if [ -n "${3:-}" ]; then
-    extra=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/$3" -DKALENDRIX_DEB_ARCHITECTURE="$arch")
-  fi
-  build "$1" "${extra[@]}" -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_STATIC_RUNTIME=OFF \
-    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
-  if [ -n "${3:-}" ]; then
-    # dpkg-shlibdeps finds libraries of this machine's architecture only;
-    # the cross libraries' shlibs files name the Debian packages with an
-    # architecture qualifier or a -cross suffix, which the package's own
-    # Depends must not carry.
-    local depends
-    depends=$(cd "$tree" && mkdir -p shlibdeps/debian && cd shlibdeps &&
-      : >debian/control && dpkg-architecture -a"$arch" -c \
-      dpkg-shlibdeps -O -l/usr/aarch64-linux-gnu/lib "$tree/kalendrix" 2>/dev/null |
-      sed -n "s/^shlibs:Depends=//p" | sed "s/:$arch//g; s/-$arch-cross//g")
-    [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; return 1; }
-    cmake "$tree" -DKALENDRIX_DEB_DEPENDS="$depends"
-  fi
-  (cd "$tree" && cpack -G DEB)
-  # CPack's Installed-Size counts the staged directories, whose sizes the
-  # file system decides: counted again from the files alone.
-  python3 "$src/packaging/deb_installed_size.py" "$tree/kalendrix_${version}-1_$arch.deb"
-  cp "$tree/kalendrix_${version}-1_$arch.deb" "$out/"
+# The Debian package as make deb builds it: dpkg-buildpackage with debian/,
+# cross-building for another architecture.
+deb() {  # deb NAME DEBIAN-ARCH
+  WERROR=$werror bash "$src/packaging/deb.sh" "$src" "$work/$1" "$2" "$jobs"
+  cp "$work/$1"/kalendrix_*_"$2".deb "$out/"
 }
 
 # The exe as make windows builds it: static, stripped by the linker and
 # without a link time (a strip run afterwards would stamp it again).
 windows() {
   build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$prefix_map"
+    -DCMAKE_BUILD_TYPE=Release
 }
 
 web() {
   NODE_PATH=/usr/share/nodejs emcmake cmake -S "$src" -B "$work/web" \
     -DKALENDRIX_WERROR="$werror" -DKALENDRIX_TESTS=OFF -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_CXX_FLAGS="$prefix_map"
+    -DKALENDRIX_FILE_PREFIX_MAP="$work"
   NODE_PATH=/usr/share/nodejs cmake --build "$work/web" -j "$jobs"
 }
 
 # The builds side by side, each with its log; a failure shows its log.
 steps=(linux_static:linux-x86_64 "linux_static:linux-aarch64 aarch64-linux-gnu.cmake"
-       "deb:deb-amd64 amd64" "deb:deb-arm64 arm64 aarch64-linux-gnu.cmake"
-       windows web)
+       "deb:deb-amd64 amd64" "deb:deb-arm64 arm64" windows web)
 pids=()
 for step in "${steps[@]}"; do
   function=${step%%:*}
@@ -204,13 +197,25 @@ zipball() {  # zipball FOLDER OUTPUT
 }
 crlf() { sed 's/\r*$/\r/' "$1"; }
 
+# Each binary archive has a README.txt of its own, with what changed, and
+# the notices of what is linked into its program.
+readme() {  # readme TEMPLATE NAME=VALUE...: the README's text
+  local template=$1
+  shift
+  python3 "$src/packaging/readme.py" "$src/packaging/$template" "$src/NEWS.md" \
+    "$version" "$@"
+}
+notices() { KALENDRIX_VERSION=$version python3 "$src/packaging/notices.py" "$@"; }
+
 for arch in x86_64 aarch64; do
   folder=$name-linux-$arch
   dir=$(stage "$folder")
   strip=strip
   [ "$arch" = x86_64 ] || strip=aarch64-linux-gnu-strip
   "$strip" --strip-all --remove-section=.comment -o "$dir/kalendrix" "$work/linux-$arch/kalendrix"
-  cp "$src/kalendrix.1" "$src/README.md" "$src/packaging/copyright" "$dir/"
+  cp "$src/kalendrix.1" "$src/debian/copyright" "$dir/"
+  readme linux-readme.txt ARCH="$arch" >"$dir/README.txt"
+  notices linux "$arch" >"$dir/THIRD-PARTY-NOTICES.txt"
   modes "$folder" kalendrix
   tarball "$folder" "$out/$folder.tar.gz"
 done
@@ -218,8 +223,11 @@ done
 folder=$name-windows-x64
 dir=$(stage "$folder")
 cp "$work/windows/kalendrix.exe" "$dir/"
-sed "s/@VERSION@/$version/g" "$src/packaging/windows-readme.txt" >"$work/windows-readme.txt"
+readme windows-readme.txt EXE_SHA256="$(sha256sum <"$dir/kalendrix.exe" | cut -d' ' -f1)" \
+  >"$work/windows-readme.txt"
 crlf "$work/windows-readme.txt" >"$dir/README.txt"
+notices windows >"$work/windows-notices.txt"
+crlf "$work/windows-notices.txt" >"$dir/THIRD-PARTY-NOTICES.txt"
 modes "$folder" kalendrix.exe
 zipball "$folder" "$out/$folder.zip"
 
@@ -227,10 +235,40 @@ folder=$name-web
 dir=$(stage "$folder")
 cp -r "$work/web/site" "$dir/site"
 cp "$work/web/kalendrix.html" "$dir/"
-sed "s/@VERSION@/$version/g" "$src/packaging/web-readme.txt" >"$dir/README.txt"
+readme web-readme.txt >"$dir/README.txt"
+notices web >"$dir/THIRD-PARTY-NOTICES.txt"
 modes "$folder"
 zipball "$folder" "$out/$folder.zip"
 
-(cd "$out" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)
-echo "make dist: $out (kalendrix $version, commit $(git rev-parse --short HEAD))"
+# The tools the files were built with, as Debian's packages name them, so
+# that another machine with the same ones can make the same files again.
+buildinfo() {
+  echo "Kalendrix $version"
+  echo "Commit: $(git rev-parse HEAD)"
+  echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH"
+  echo "Build architecture: $(dpkg --print-architecture)"
+  echo "Made by: make dist (packaging/dist.sh), which sets TZ=UTC, LC_ALL=C.UTF-8 and umask 022"
+  echo "Tools (Debian packages):"
+  local packages=(binutils binutils-aarch64-linux-gnu binutils-mingw-w64-x86-64 binaryen
+    clang-14 cmake debhelper dpkg-dev dwz emscripten fonts-pc g++-12 g++-12-aarch64-linux-gnu
+    g++-mingw-w64-x86-64-posix gcc-12 git gzip libc6-dev libc6-dev-arm64-cross
+    libstdc++-12-dev libstdc++-12-dev-arm64-cross lld-14 llvm-14 make
+    mingw-w64-x86-64-dev nodejs python3 tar woff2 xz-utils)
+  dpkg-query -W -f='  ${Package} ${Version}\n' "${packages[@]}" 2>/dev/null | sort
+}
+buildinfo >"$out/$name.buildinfo"
+
+(cd "$out" && sha256sum -- *.tar.gz *.deb *.zip *.buildinfo >SHA256SUMS)
+# SIGNING_KEY names a key of gpg's (its fingerprint, ID or user ID) that
+# signs SHA256SUMS: SHA256SUMS.asc, the detached signature.
+if [ -n "${SIGNING_KEY:-}" ]; then
+  need gpg
+  gpg --batch --yes --local-user "$SIGNING_KEY" --armor --detach-sign \
+    --output "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
+  signed="signed by $(gpg --batch --with-colons --fingerprint "$SIGNING_KEY" |
+    awk -F: '$1 == "fpr" { print $10; exit }') (SHA256SUMS.asc)"
+else
+  signed="unsigned: no SIGNING_KEY was given, so SHA256SUMS has no signature"
+fi
+echo "make dist: $out (kalendrix $version, commit $(git rev-parse --short HEAD)), $signed"
 cat "$out/SHA256SUMS"
