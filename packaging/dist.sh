@@ -114,12 +114,15 @@ build() {  # build NAME CMAKE-ARGUMENTS...: configures and builds the program
 }
 
 # The static program, position-independent (-static-pie), so that it is
-# loaded at a random address as the dynamic programs are.
+# loaded at a random address as the dynamic programs are. -static-pie links
+# the C++ run-time in already; gcc's -static-libstdc++ and -static-libgcc
+# after it would make a program that needs shared libraries but has no
+# loader to bring them.
 linux_static() {  # linux_static NAME [TOOLCHAIN]: the static program
   local toolchain=()
   [ -z "${2:-}" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/$2")
   build "$1" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static-pie
+    -DKALENDRIX_STATIC_RUNTIME=OFF -DCMAKE_EXE_LINKER_FLAGS=-static-pie
 }
 
 # The Debian package as make deb builds it: dpkg-buildpackage with debian/,
