@@ -14,6 +14,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # WERROR=ON turns the project's warnings into errors, as CI builds it.
 WERROR ?= OFF
+# A key of gpg's that make dist signs the release's SHA256SUMS with (none: unsigned).
+SIGNING_KEY ?=
 CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 # The release tests need the git work tree that make dist exports from; an
 # unpacked source tarball has none.
@@ -127,14 +129,21 @@ test-dist-skipped:
 # SHA256SUMS: the static Linux programs for x86-64 and aarch64, the Debian
 # packages for amd64 and arm64, the Windows zip, the web zip and the source.
 # The builds run side by side in $(BUILD_DIST)-work.
+# SIGNING_KEY=KEY (a key of gpg's) signs SHA256SUMS: SHA256SUMS.asc.
 dist:
-	WERROR=$(WERROR) bash packaging/dist.sh . $(BUILD_DIST) $(BUILD_DIST)-work $(JOBS)
+	WERROR=$(WERROR) SIGNING_KEY="$(SIGNING_KEY)" bash packaging/dist.sh . $(BUILD_DIST) $(BUILD_DIST)-work $(JOBS)
 
 # What each release file holds; the static programs alone in an empty root
 # (as root), and under qemu, against the native build's batch bytes.
+# Then the cases that HEAD alone does not meet, in clones at a path with a
+# blank: HEAD tagged and signed with a throwaway key, a commit after the
+# tag, a release without its notes, dpkg-buildpackage in a clean clone, the
+# source inside another repository.
 test-dist: dist all
 	python3 packaging/check_dist.py --dist $(BUILD_DIST) --native $(BUILD)/kalendrix \
-	  --source . --work $(CURDIR)/$(BUILD_DIST)-work
+	  --source . --work "$(CURDIR)/$(BUILD_DIST)-work"
+	WERROR=$(WERROR) python3 packaging/check_release_cases.py --source . \
+	  --native $(BUILD)/kalendrix --jobs $(JOBS)
 
 # A second release from a fresh clone elsewhere must have the same sums.
 test-dist-reproducible: dist

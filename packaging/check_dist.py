@@ -231,8 +231,9 @@ def check_readme(label, contents, folder, version, news, phrases):
               f"{label}: README.txt lacks {phrase!r}")
     # The notes of NEWS.md speak of every edition; the rest of the README
     # of its archive.
-    if section:
-        text = text.replace(section.group(1).strip(), "")
+    for notes in re.findall(r"^## \S+\n(.*?)(?=^## |\Z)", news,
+                            re.M | re.S):
+        text = text.replace(notes.strip(), "")
     check("](" not in text and "docs/" not in text,
           f"{label}: README.txt has a link or a picture")
     members = {name[len(folder) + 1:] for name in contents}
