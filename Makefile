@@ -142,8 +142,7 @@ dist:
 test-dist: dist all
 	python3 packaging/check_dist.py --dist $(BUILD_DIST) --native $(BUILD)/kalendrix \
 	  --source . --work "$(CURDIR)/$(BUILD_DIST)-work"
-	WERROR=$(WERROR) python3 packaging/check_release_cases.py --source . \
-	  --native $(BUILD)/kalendrix --jobs $(JOBS)
+	WERROR=$(WERROR) python3 packaging/check_release_cases.py --source . --jobs $(JOBS)
 
 # A second release from a fresh clone elsewhere must have the same sums.
 test-dist-reproducible: dist

@@ -77,8 +77,11 @@ def batch_inputs(source):
     """The Windows parity test's inputs and a long generated session."""
     sys.path.insert(0, os.path.join(source, "tests", "editions", "windows"))
     import batch_parity
+    # --version is checked against the release's version on its own: the
+    # native build may be of a work tree with changes, or of another commit.
     cases = [(name, data, env, arguments)
-             for name, data, env, arguments in batch_parity.generated_inputs()]
+             for name, data, env, arguments in batch_parity.generated_inputs()
+             if "--version" not in arguments]
     long_run = subprocess.run(
         [sys.executable, os.path.join(source, "bench", "batch",
                                       "make_input.py"), "20000", "7"],

@@ -20,7 +20,7 @@ blank (tags are made there only, never in the source's repository):
   other repository  the source inside another git repository: make dist
                     refuses with a message that says so
 
-Usage: check_release_cases.py --source DIR --native PROGRAM [--jobs N]
+Usage: check_release_cases.py --source DIR [--jobs N]
 """
 import argparse
 import os
@@ -74,7 +74,6 @@ def deb_program(deb, scratch):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
-    parser.add_argument("--native", required=True)
     parser.add_argument("--jobs", default=str(os.cpu_count() or 2))
     args = parser.parse_args()
     source = os.path.abspath(args.source)
@@ -109,6 +108,16 @@ def main():
         listing = run(["gpg", "--batch", "--with-colons", "--list-secret-keys"],
                       env=env).stdout
         key = re.search(r"^fpr:+([0-9A-F]+):", listing, re.M).group(1)
+        build = os.path.join(top, "build of the clone")
+
+        def native_build():
+            run(["cmake", "-S", tagged, "-B", build,
+                 "-DCMAKE_BUILD_TYPE=Release", "-DKALENDRIX_TESTS=OFF"])
+            run(["cmake", "--build", build, "--target", "kalendrix", "-j",
+                 args.jobs])
+            return os.path.join(build, "kalendrix")
+
+        native = native_build()
         made = run(["make", "-C", tagged, "dist", f"JOBS={args.jobs}",
                     f"WERROR={werror}", f"SIGNING_KEY={key}"], env=env,
                    check_status=False)
@@ -119,7 +128,7 @@ def main():
             dist = os.path.join(tagged, "build-dist")
             checked = run([sys.executable, os.path.join(
                 source, "packaging", "check_dist.py"), "--dist", dist,
-                "--native", args.native, "--source", tagged, "--work",
+                "--native", native, "--source", tagged, "--work",
                 os.path.join(tagged, "build-dist-work")], env=env,
                 check_status=False)
             print("\n".join("tagged: " + line for line in
@@ -166,12 +175,7 @@ def main():
             check(debian_order(untagged, "lt", base),
                   f"HEAD, with no release before it, is {untagged}, which "
                   f"does not sort before {base}")
-        build = os.path.join(top, "build after the tag")
-        run(["cmake", "-S", tagged, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-             "-DKALENDRIX_TESTS=OFF"])
-        run(["cmake", "--build", build, "--target", "kalendrix", "-j",
-             args.jobs])
-        said = run([os.path.join(build, "kalendrix"), "--version"]).stdout
+        said = run([native_build(), "--version"]).stdout
         check(said == f"kalendrix {after}\n",
               f"after the tag: the program says {said!r}")
 

@@ -55,7 +55,7 @@ if [ "$of_commit" = no ]; then
   git -C "$src" diff-index --quiet HEAD -- 2>/dev/null || dirty=.dirty
 fi
 
-if git -C "$src" describe --exact-match --match "v$base" HEAD >/dev/null 2>&1; then
+if git -C "$src" describe --tags --exact-match --match "v$base" HEAD >/dev/null 2>&1; then
   printf '%s%s\n' "$base" "$dirty"
   exit 0
 fi
