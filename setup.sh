@@ -32,10 +32,12 @@ windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool p
 # the tests at real zoom levels; a session bus, the accessibility bus and its
 # Python client for the screen reader's test.
 web_test_packages="emscripten chromium firefox-esr webkit2gtk-driver fonts-pc woff2 xvfb xdotool x11-apps dbus-daemon dbus-bin at-spi2-core python3-pyatspi"
-# The release files (make dist) and their tests: git for the source, the
-# aarch64 cross compiler and qemu to run its program, lintian for the
-# packages, Python for the zips (with the Windows and web groups' tools).
-dist_test_packages="git g++-aarch64-linux-gnu qemu-user-static lintian python3"
+# The release files (make dist) and their tests: git for the source and its
+# version, the aarch64 cross compiler and qemu to run its program, debhelper
+# for the Debian packages (dpkg-buildpackage), lintian to check them, Python
+# for the zips, gpg (with its agent) for the signature and the throwaway key
+# of its test (with the Windows and web groups' tools).
+dist_test_packages="git g++-aarch64-linux-gnu qemu-user-static debhelper lintian python3 gpg gpg-agent"
 case "$goal" in
   run) packages="$build_packages" ;;
   test) packages="$build_packages $unit_test_packages $terminal_test_packages $windows_test_packages $web_test_packages $dist_test_packages" ;;
