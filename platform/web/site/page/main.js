@@ -28,11 +28,12 @@
     touchKeys.hidden = true;
   }
 
-  const fitting = page.fitScreen(frame);
+  const fitting = page.fitScreen(frame, screenBox);
   const bell = new page.Bell(screenBox, $('mute'));
   let run = null;
-  const font = page.loadFont(screenBox);
+  const font = page.loadFont();
   font.loaded.then(() => {
+    fitting.refit();
     if (run) run.requestFrame();
   });
   const input = new page.Input({field, frame, touchKeys, run: () => run,
@@ -124,6 +125,10 @@
     },
     get scale() {
       return fitting.scale;
+    },
+    // Device pixels per CSS pixel as the scale was chosen, zoom included.
+    get pixelRatio() {
+      return fitting.ratio;
     },
     // The 256 glyphs that cells of each byte show.
     glyphs() {

@@ -29,17 +29,12 @@
 
   // The font must be there before the first screen is drawn, or glyphs
   // and the cursor are measured in a fallback font. Without it the
-  // fallback font is spaced to keep the grid of 9-pixel cells. `ready`
-  // turns true once the font is loaded or known to be missing.
-  page.loadFont = (screen) => {
+  // fallback font is spaced (by the fit, once the font is known to be
+  // missing) to keep the grid of 9-pixel cells. `ready` turns true once
+  // the font is loaded or known to be missing.
+  page.loadFont = () => {
     const font = {ready: false, loaded: null};
-    font.loaded = document.fonts.load(kFont).catch(() => []).then((faces) => {
-      if (!faces.length) {
-        const context = document.createElement('canvas').getContext('2d');
-        const family = getComputedStyle(screen).fontFamily.replace(/^KalendrixVGA,/, '');
-        context.font = `16px ${family}`;
-        screen.style.letterSpacing = `${kCellWidth - context.measureText('M').width}px`;
-      }
+    font.loaded = document.fonts.load(kFont).catch(() => []).then(() => {
       font.ready = true;
     });
     return font;
