@@ -10,7 +10,7 @@ const assert = require('assert');
 const {execFileSync} = require('child_process');
 const url = require('url');
 const {serve, launch, eventually, snapshot} = require('./support');
-const zoomTests = {};
+const {zoomTests} = require('./zoom_test');
 
 const kModifierKeys = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'];
 
@@ -1011,11 +1011,13 @@ const tests = {
 // The engines each test runs in, where not all three: what needs
 // Chromium's own protocol (phones and tablets emulated), and what WebKit's
 // driver cannot set (the viewport's size and device pixel ratio, the
-// browser's settings).
+// browser's settings). Chromium's emulated device pixel ratio lays the
+// page out in CSS pixels, as no display of that ratio does: there the
+// ratios are tried on real display scales (zoom_test.js).
 const kOnly = {
   'a phone and a tablet type whole computations through input events only': ['chromium'],
   'the screen lies inside the window at every size and fills large ones': ['chromium', 'firefox'],
-  'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2': ['chromium', 'firefox'],
+  'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2': ['firefox'],
   'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid':
       ['chromium', 'firefox'],
 };

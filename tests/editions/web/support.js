@@ -150,11 +150,12 @@ function findFirefox() {
 // network: Chromium (the default) or Firefox through puppeteer, headless
 // unless a `display` is given; WebKit always on a display, its own X server
 // unless one is given. Chromium's sandbox is left out only where it cannot
-// run, as root. `prefs` are Firefox's preferences, `args` more arguments.
-async function launch({engine = 'chromium', display, prefs = {}, args: more = []} = {}) {
+// run, as root. `prefs` are Firefox's preferences, `args` more arguments,
+// `env` more of WebKit's environment.
+async function launch({engine = 'chromium', display, prefs = {}, args: more = [], env: moreEnv = {}} = {}) {
   if (engine === 'webkit') {
     const x = display ? null : await startXvfb();
-    const driver = await startWebDriver(display || x.display);
+    const driver = await startWebDriver(display || x.display, moreEnv);
     return {browser: driver, close: async () => {
       await driver.close();
       if (x) await x.close();
@@ -166,7 +167,7 @@ async function launch({engine = 'chromium', display, prefs = {}, args: more = []
   if (engine === 'firefox') {
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: findFirefox(), headless: !display, env,
-      userDataDir: profile, args: more,
+      userDataDir: profile, args: more, defaultViewport: display ? null : undefined,
       extraPrefsFirefox: {
         'browser.shell.checkDefaultBrowser': false, 'app.update.enabled': false,
         'network.captive-portal-service.enabled': false,

@@ -178,12 +178,12 @@ class Page {
   }
 }
 
-// WebKitWebDriver on a free port, its browsers on `display`.
-async function startWebDriver(display) {
+// WebKitWebDriver on a free port, its browsers on `display` with `env`.
+async function startWebDriver(display, env = {}) {
   for (let attempt = 0; ; ++attempt) {
     const port = await freePort();
     const process_ = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: {...process.env, DISPLAY: display}, stdio: ['ignore', 'ignore', 'pipe']});
+      env: {...process.env, ...env, DISPLAY: display}, stdio: ['ignore', 'ignore', 'pipe']});
     let stderr = '';
     process_.stderr.on('data', (chunk) => {
       stderr += chunk;
