@@ -116,7 +116,8 @@ std::vector<std::string> ProcessEnvironment() {
 
 }  // namespace
 
-NodePlatform::NodePlatform() : input_block_(kBlockSize) {
+// The input block is not filled: a read writes it first.
+NodePlatform::NodePlatform() : input_block_(new std::uint8_t[kBlockSize]) {
   environment_ = ProcessEnvironment();
   stdin_is_console_ = NodeIsConsole(0) == 1;
   stdout_is_console_ = NodeIsConsole(1) == 1;
@@ -126,14 +127,13 @@ std::span<const std::uint8_t> NodePlatform::ReadStdinBlock() {
   if (input_ended_) return {};
   // Whatever is about to be asked for by a waiting read has gone out.
   Update();
-  const int count =
-      NodeRead(input_block_.data(), static_cast<int>(input_block_.size()));
+  const int count = NodeRead(input_block_.get(), static_cast<int>(kBlockSize));
   if (count <= 0) {
     if (count < 0) StdinFailed(0);
     input_ended_ = true;
     return {};
   }
-  return {input_block_.data(), static_cast<std::size_t>(count)};
+  return {input_block_.get(), static_cast<std::size_t>(count)};
 }
 
 bool NodePlatform::DeliverStdout(std::string_view bytes) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,7 +52,7 @@ class NodePlatform : public StdioPlatform {
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
   bool input_ended_ = false;
-  std::vector<std::uint8_t> input_block_;
+  std::unique_ptr<std::uint8_t[]> input_block_;
 };
 
 }  // namespace kalendrix

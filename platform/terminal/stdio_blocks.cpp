@@ -21,16 +21,17 @@ StdioBlocks::StdioBlocks(int input_fd, int output_fd,
 
 std::span<const std::uint8_t> StdioBlocks::ReadInputBlock() {
   if (input_ended_) return {};
-  if (input_block_.empty()) input_block_.resize(kInputBlock);
+  // Taken when first needed, and not filled: a read writes it first.
+  if (!input_block_) input_block_.reset(new std::uint8_t[kInputBlock]);
   for (;;) {
     if (WaitReadable(input_fd_, wake_fd_, 0) != Wake::kInput) {
       // The read would wait: show everything first.
       update_();
       while (WaitReadable(input_fd_, wake_fd_, -1) == Wake::kEvent) update_();
     }
-    const ssize_t n = read(input_fd_, input_block_.data(), input_block_.size());
+    const ssize_t n = read(input_fd_, input_block_.get(), kInputBlock);
     if (n > 0) {
-      return std::span<const std::uint8_t>(input_block_.data(),
+      return std::span<const std::uint8_t>(input_block_.get(),
                                            static_cast<std::size_t>(n));
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

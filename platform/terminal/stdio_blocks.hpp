@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ class StdioBlocks {
   int output_fd_;
   int wake_fd_ = -1;
   std::function<void()> update_;
-  std::vector<std::uint8_t> input_block_;
+  std::unique_ptr<std::uint8_t[]> input_block_;
   bool input_ended_ = false;
   bool output_broken_ = false;
   int input_error_ = 0;

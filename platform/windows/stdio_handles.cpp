@@ -40,15 +40,15 @@ std::span<const std::uint8_t> StdioHandles::ReadInputBlock() {
     input_ended_ = true;
     return {};
   }
-  if (input_block_.empty()) input_block_.resize(kInputBlock);
+  // Taken when first needed, and not filled: a read writes it first.
+  if (!input_block_) input_block_.reset(new std::uint8_t[kInputBlock]);
   // The read would wait: show everything first.
   if (ReadMayWait()) update_();
   DWORD n = 0;
-  const bool read =
-      ReadFile(input_, input_block_.data(),
-               static_cast<DWORD>(input_block_.size()), &n, nullptr) != 0;
+  const bool read = ReadFile(input_, input_block_.get(),
+                             static_cast<DWORD>(kInputBlock), &n, nullptr) != 0;
   if (read && n > 0) {
-    return std::span<const std::uint8_t>(input_block_.data(), n);
+    return std::span<const std::uint8_t>(input_block_.get(), n);
   }
   // The end of a file, a closed pipe (ERROR_BROKEN_PIPE) or a device that
   // has nothing more: the input has ended, as a read of 0 bytes says on

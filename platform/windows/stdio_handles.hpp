@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ class StdioHandles {
   HANDLE input_;
   HANDLE output_;
   std::function<void()> update_;
-  std::vector<std::uint8_t> input_block_;
+  std::unique_ptr<std::uint8_t[]> input_block_;
   bool input_ended_ = false;
   bool output_broken_ = false;
   DWORD input_error_ = 0;
