@@ -6,7 +6,8 @@
 #   bench/startup/run.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR holds the built kalendrix (default: build); RUNS per program
-# (default: 200). The helpers are compiled into BUILD_DIR/bench-startup.
+# (default: 200), in turns. The helpers are compiled into
+# BUILD_DIR/bench-startup.
 # With valgrind installed, the instructions of a whole one-computation run
 # with both streams redirected are counted too (target: under 600,000).
 set -eu
@@ -28,20 +29,39 @@ $cxx -std=c++20 -O2 -o "$out/minimal_screen" "$here/minimal_screen.cpp" $link
 $cxx -std=c++20 -O2 -o "$out/startup_timer" "$here/startup_timer.cpp" -lutil
 
 # Both programs end their first screen by showing the underline cursor.
+# They run in turns, A B A B, one start each, so that a drift of the
+# machine's speed meets both alike.
 marker=$(printf '\033[3 q')
-set -- $("$out/startup_timer" "$out/minimal_screen" "$marker" "$runs")
-base_median=$1 base_best=$2 base_rss=$3
-set -- $("$out/startup_timer" "$program" "$marker" "$runs")
-median=$1 best=$2
+pairs=$out/pairs.txt
+: > "$pairs"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  set -- $("$out/startup_timer" "$out/minimal_screen" "$marker" 1)
+  base=$1 base_rss=$3
+  set -- $("$out/startup_timer" "$program" "$marker" 1)
+  echo "$base $1" >> "$pairs"
+  i=$((i + 1))
+done
+set -- $(python3 - "$pairs" <<'PY'
+import statistics, sys
+rows = [tuple(map(float, line.split())) for line in open(sys.argv[1])]
+a = [r[0] for r in rows]
+b = [r[1] for r in rows]
+print("%.3f %.3f %.3f %.3f %.3f" % (statistics.median(a), min(a),
+      statistics.median(b), min(b), statistics.median(y / x for x, y in rows)))
+PY
+)
+base_median=$1 base_best=$2 median=$3 best=$4 pair_ratio=$5
 # Peak memory over whole runs: one computation, then E.
 set -- $("$out/startup_timer" "$program" "$marker" 20 "$(printf '1,31,2000\r3,1,2000\re')")
 rss=$3
 
-echo "first full screen, median of $runs runs (fastest):"
+echo "first full screen, median of $runs runs in turns (fastest):"
 echo "  minimal raw-mode program  ${base_median} ms (${base_best} ms)"
 echo "  kalendrix                 ${median} ms (${best} ms)"
-awk -v a="$median" -v b="$base_median" \
-  'BEGIN { printf "  ratio                     %.2f (target: 1 or below)\n", a / b }'
+awk -v a="$median" -v b="$base_median" -v p="$pair_ratio" \
+  'BEGIN { printf "  ratio of the medians      %.2f (target: 1 or below)\n", a / b
+           printf "  median of the pairs\x27 ratios %.2f\n", p }'
 echo "peak resident memory (ru_maxrss):"
 echo "  minimal raw-mode program  ${base_rss} KiB"
 echo "  kalendrix, one computation ${rss} KiB"
