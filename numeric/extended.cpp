@@ -192,31 +192,76 @@ OctalPlace BuildPlace(int g) {
   return place;
 }
 
-// Each place is built on first use: the doubles need only the first three,
-// and the largest place takes the longest to work out.
+// The three lowest places, which the doubles and typed numbers use, as
+// constants: the values that BuildPlace gives for them, written out so that
+// no run spends its start working them out (the tests check each against
+// the exact power).
+constexpr std::array<OctalPlace, 3> kLowPlaces = {
+    // 10^(d * 1) and 10^(-d * 1), d = 1 to 7
+    OctalPlace{{{{},
+                 {false, 16386, 0xA000000000000000},
+                 {false, 16389, 0xC800000000000000},
+                 {false, 16392, 0xFA00000000000000},
+                 {false, 16396, 0x9C40000000000000},
+                 {false, 16399, 0xC350000000000000},
+                 {false, 16402, 0xF424000000000000},
+                 {false, 16406, 0x9896800000000000}}},
+               {{{},
+                 {false, 16379, 0xCCCCCCCCCCCCCCCD},
+                 {false, 16376, 0xA3D70A3D70A3D70A},
+                 {false, 16373, 0x83126E978D4FDF3B},
+                 {false, 16369, 0xD1B71758E219652C},
+                 {false, 16366, 0xA7C5AC471B478423},
+                 {false, 16363, 0x8637BD05AF6C69B6},
+                 {false, 16359, 0xD6BF94D5E57A42BC}}}},
+    // 10^(d * 8) and 10^(-d * 8), d = 1 to 7
+    OctalPlace{{{{},
+                 {false, 16409, 0xBEBC200000000000},
+                 {false, 16436, 0x8E1BC9BF04000000},
+                 {false, 16462, 0xD3C21BCECCEDA100},
+                 {false, 16489, 0x9DC5ADA82B70B59E},
+                 {false, 16515, 0xEB194F8E1AE525FD},
+                 {false, 16542, 0xAF298D050E4395D7},
+                 {false, 16569, 0x82818F1281ED44A0}}},
+               {{{},
+                 {false, 16356, 0xABCC77118461CEFD},
+                 {false, 16329, 0xE69594BEC44DE15B},
+                 {false, 16303, 0x9ABE14CD44753B53},
+                 {false, 16276, 0xCFB11EAD453994BA},
+                 {false, 16250, 0x8B61313BBABCE2C6},
+                 {false, 16223, 0xBB127C53B17EC159},
+                 {false, 16196, 0xFB158592BE068D2F}}}},
+    // 10^(d * 64) and 10^(-d * 64), d = 1 to 7
+    OctalPlace{{{{},
+                 {false, 16595, 0xC2781F49FFCFA6D5},
+                 {false, 16808, 0x93BA47C980E98CE0},
+                 {false, 17020, 0xE070F78D3927556B},
+                 {false, 17233, 0xAA7EEBFB9DF9DE8E},
+                 {false, 17446, 0x81842F29F2CCE376},
+                 {false, 17658, 0xC4C5E310AEF8AA17},
+                 {false, 17871, 0x957A4AE1EBF7F3D4}}},
+               {{{},
+                 {false, 16170, 0xA87FEA27A539E9A5},
+                 {false, 15957, 0xDDD0467C64BCE4A1},
+                 {false, 15745, 0x91FF83775423CC06},
+                 {false, 15532, 0xC0314325637A193A},
+                 {false, 15319, 0xFD00B897478238D1},
+                 {false, 15107, 0xA686E3E8B11B0858},
+                 {false, 14894, 0xDB377599B6074245}}}},
+};
+
+// The two highest places are built on first use: only scales far beyond
+// the doubles' need them, and the largest takes the longest to work out.
 const OctalPlace& Place(int g) {
-  switch (g) {
-    case 0: {
-      static const OctalPlace place = BuildPlace(0);
-      return place;
-    }
-    case 1: {
-      static const OctalPlace place = BuildPlace(1);
-      return place;
-    }
-    case 2: {
-      static const OctalPlace place = BuildPlace(2);
-      return place;
-    }
-    case 3: {
-      static const OctalPlace place = BuildPlace(3);
-      return place;
-    }
-    default: {
-      static const OctalPlace place = BuildPlace(4);
-      return place;
-    }
+  if (g < static_cast<int>(kLowPlaces.size())) {
+    return kLowPlaces[static_cast<std::size_t>(g)];
   }
+  if (g == 3) {
+    static const OctalPlace place = BuildPlace(3);
+    return place;
+  }
+  static const OctalPlace place = BuildPlace(4);
+  return place;
 }
 
 }  // namespace
