@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/windows/key_records.hpp"
+
 namespace kalendrix {
 namespace {
 
@@ -12,12 +14,14 @@ bool HasRoom(COORD window, TerminalRoom needed) {
   return window.X >= needed.columns && window.Y >= needed.rows;
 }
 
-// q, Esc or Ctrl-C as a key; some consoles (Wine's on a terminal) give Esc
-// without its character.
+// q, Esc, Ctrl-C or Ctrl-Break as a key; some consoles (Wine's on a
+// terminal) give Esc without its character, and some (Wine's in a window)
+// Ctrl-Break as a record instead of the signal.
 bool LeavingKey(const KEY_EVENT_RECORD& key) {
   const wchar_t c = key.uChar.UnicodeChar;
-  return key.bKeyDown && (c == L'q' || c == L'Q' || c == 0x1B || c == 0x03 ||
-                          key.wVirtualKeyCode == VK_ESCAPE);
+  return IsBreakRecord(key) ||
+         (key.bKeyDown && (c == L'q' || c == L'Q' || c == 0x1B || c == 0x03 ||
+                           key.wVirtualKeyCode == VK_ESCAPE));
 }
 
 }  // namespace

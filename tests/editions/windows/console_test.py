@@ -20,7 +20,10 @@ shows for the same keys.
                          history with its colours, its size, window,
                          colours, palette, cursor and modes, and the
                          user's colour table was written back (Wine's
-                         console trace shows the calls).
+                         console trace shows the calls). Then, on a screen
+                         too small for a 73x24 window, the waiting line,
+                         left with status 1 by each of Ctrl-Break, Esc,
+                         Ctrl-C and q.
   --surface tmux         the quick runs: Wine's console on the tty of a
                          tmux pane, typed into with send-keys, what tmux
                          shows read with capture-pane: one computation and
@@ -380,27 +383,84 @@ def stop_wineserver():
                    timeout=60)
 
 
+def start_xvfb(screen):
+    """An Xvfb server with one screen of `screen` pixels, on a display
+    number it picks itself: the server and its display name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+         "-nolisten", "tcp"], pass_fds=(write_end,),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as reader:
+        while not number.endswith(b"\n"):
+            byte = reader.read(1)
+            if not byte:
+                break
+            number += byte
+    if not number.strip():
+        xvfb.terminate()
+        xvfb.wait()
+        raise Failure("Xvfb reported no display")
+    return xvfb, ":" + number.strip().decode()
+
+
+def leave_wait_line_in_wineconsole(args, display, work, key):
+    """On a screen too small for the dialogue the program waits with the
+    waiting line; `key` (xdotool's name) leaves with status 1 and the
+    console as it was."""
+    name = "wait_" + key.replace("+", "_")
+    run_dir = os.path.join(work, name)
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    stop_wineserver()
+    env = dict(os.environ, DISPLAY=display, WINEDEBUG=TRACE)
+    trace = os.path.join(work, name + ".log")
+    console = subprocess.Popen(
+        ["wineconsole", args.probe, windows_path(run_dir),
+         windows_path(args.exe)], env=env, stdout=subprocess.DEVNULL,
+        stderr=open(trace, "wb"))
+    try:
+        def window():
+            found = subprocess.run(
+                ["xdotool", "search", "--name", "console_probe"], env=env,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = found.stdout.split()
+            return ids[0].decode() if ids else None
+
+        window_id = eventually(window)
+        check(window_id, f"{name}: the console window did not appear")
+        screen_file = os.path.join(run_dir, "screen.txt")
+        shown = eventually(lambda: (lambda d: d if d and any(
+            "Enlarge, or q." in row for row in d["show"]) else None)(
+                read_dump(screen_file)))
+        check(shown, f"{name}: no waiting line: {read_dump(screen_file)}")
+        before = read_dump(os.path.join(run_dir, "before.txt"))
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id],
+                       env=env, check=True, timeout=30)
+        subprocess.run(["xdotool", "key", key], env=env, check=True,
+                       timeout=30)
+        after = eventually(lambda: read_dump(os.path.join(run_dir,
+                                                          "after.txt")))
+        check(after, f"{name}: {key} did not leave the waiting line")
+        check_given_back(before, after, status="1")
+        check_colours_given_back(trace, loaded=False)
+        check(console.wait(timeout=DEADLINE) is not None,
+              "wineconsole did not end")
+    finally:
+        if console.poll() is None:
+            console.kill()
+            console.wait()
+
+
 def wineconsole_test(args, work):
     for tool in ("Xvfb", "xdotool", "wineconsole"):
         if shutil.which(tool) is None:
             print(f"console test: {tool} is missing")
             return 77
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-         "-nolisten", "tcp"], pass_fds=(write_end,),
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
+    xvfb, display = start_xvfb("1280x1024x24")
     try:
-        number = b""
-        with os.fdopen(read_end, "rb") as reader:
-            while not number.endswith(b"\n"):
-                byte = reader.read(1)
-                if not byte:
-                    break
-                number += byte
-        check(number.strip(), "Xvfb reported no display")
-        display = ":" + number.strip().decode()
         dialogue = [
             typed("1,31,2000"),
             ["Insert"],            # insert mode: the tall cursor
@@ -427,6 +487,16 @@ def wineconsole_test(args, work):
                            [typed("1,31,2000") + ["Return"], ["shrink"],
                             typed("3,1,2000") + ["Return"], ["grow"], ["e"]],
                            {})
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    # A screen that shows at most 60x20 cells: the console's window cannot
+    # be made large enough, and the program waits. Ctrl-Break and Ctrl-C
+    # come here as the console's signal and as a key record.
+    xvfb, display = start_xvfb("480x320x24")
+    try:
+        for key in ("ctrl+Pause", "Escape", "ctrl+c", "q"):
+            leave_wait_line_in_wineconsole(args, display, work, key)
     finally:
         xvfb.terminate()
         xvfb.wait()
