@@ -55,17 +55,17 @@ int main(int argc, char** argv) {
     // The terminal could not be taken, or went away before the run began.
     const std::string fault = console->platform().StreamFault();
     if (fault.empty()) return kLeftSmallTerminal;
-    std::fprintf(stderr, "kalendrix: %s\n", fault.c_str());
+    console->Report("kalendrix: " + fault + "\n");
     return kalendrix::kStreamFaultStatus;
   }
   // Even a failure inside the program leaves the console as it was.
   const kalendrix::RunOutcome outcome = kalendrix::RunAndGiveBack(
       console->platform(), [&] { console->GiveBack(); });
   if (outcome.internal_error) {
-    std::fputs("kalendrix: internal error\n", stderr);
+    console->Report("kalendrix: internal error\n");
   }
   if (!outcome.stream_fault.empty()) {
-    std::fprintf(stderr, "kalendrix: %s\n", outcome.stream_fault.c_str());
+    console->Report("kalendrix: " + outcome.stream_fault + "\n");
   }
   return outcome.status;
 }

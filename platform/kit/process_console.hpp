@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -16,11 +17,15 @@ class ProcessConsole {
  public:
   virtual ~ProcessConsole() = default;
   virtual Platform& platform() = 0;
-  // The console was too small for the dialogue and the user left instead
-  // of enlarging it: the run must not begin.
+  // The run must not begin: the console was too small for the dialogue and
+  // the user left instead of enlarging it, or it could not be taken (then
+  // platform().StreamFault() says why).
   virtual bool Left() const = 0;
   // Leaves the console as it was found; only the first call acts.
   virtual void GiveBack() = 0;
+  // Writes `line` to standard error. Where that is a terminal that has
+  // stopped reading, the end of the run does not wait for it for long.
+  virtual void Report(const std::string& line) = 0;
 };
 
 std::unique_ptr<ProcessConsole> OpenProcessConsole();

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <string>
 
 #include "platform/terminal/fd_io.hpp"
 #include "platform/terminal/terminal_platform.hpp"
@@ -27,16 +27,22 @@ class OpenTerminal : public ProcessConsole {
   OpenTerminal()
       : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {
     if (platform_.refused()) {
-      std::fputs(
+      Report(
           "kalendrix: a dumb terminal (TERM=dumb) cannot show the dialogue; "
           "use another terminal, or redirect both standard input and output "
-          "for batch use\n",
-          stderr);
+          "for batch use\n");
     }
   }
   Platform& platform() override { return platform_; }
   bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
+  void Report(const std::string& line) override {
+    if (isatty(STDERR_FILENO) == 1) {
+      WriteAllWithin(STDERR_FILENO, line, kEndWriteLimitMs);
+    } else {
+      WriteAll(STDERR_FILENO, line);
+    }
+  }
 
  private:
   TerminalPlatform platform_;

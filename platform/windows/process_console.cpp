@@ -7,6 +7,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/windows/windows_platform.hpp"
 
@@ -27,6 +28,9 @@ class OpenConsole : public ProcessConsole {
   Platform& platform() override { return platform_; }
   bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
+  void Report(const std::string& line) override {
+    std::fputs(line.c_str(), stderr);
+  }
 
  private:
   WindowsPlatform platform_;

@@ -2,12 +2,14 @@
 // terminal that has stopped reading, signals in the first moments of the
 // run, and terminal calls that fail. Whichever way the run ends, the
 // terminal's modes are those it was found with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +81,28 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, FrozenTerminal,
                          [](const auto& info) {
                            return SignalName(info.param);
                          });
+
+// The program's report on standard error, where that is a terminal that
+// takes no more output, is given up on: a dumb terminal is refused, and
+// nothing but the report is written before that end.
+TEST(FrozenTerminalEnd, TheReportOnStandardErrorDoesNotWait) {
+  Pty pty(80, 25);
+  ASSERT_TRUE(pty.opened());
+  // The terminal is held by XOFF (Ctrl-S, the test's terminal still has
+  // flow control on): from the moment it has taken it, a write to it waits.
+  const int probe =
+      open(ttyname(pty.slave()), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  ASSERT_TRUE(pty.Type("\x13"));
+  ASSERT_TRUE(harness::Eventually(
+      [&] { return write(probe, "x", 1) < 0 && errno == EAGAIN; }));
+  close(probe);
+  ASSERT_TRUE(pty.Start(KALENDRIX_BINARY, {"TERM=dumb"}));
+  const std::optional<int> status = pty.WaitForExit();
+  ASSERT_TRUE(status) << "still waiting for the terminal";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+}
 
 // --- Signals in the first moments of the run.
 
