@@ -106,11 +106,13 @@ program again with the changed library. Everything needed is here:
     unpacked source of Kalendrix:
 
         cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF \\
-          -DCMAKE_EXE_LINKER_FLAGS="-static-pie -L/path/to/your/glibc/lib" \\
+          -DKALENDRIX_STATIC_RUNTIME=OFF \\
+          -DCMAKE_EXE_LINKER_FLAGS="-static-pie -B/path/to/your/glibc/lib -L/path/to/your/glibc/lib" \\
           -DCMAKE_CXX_FLAGS="-isystem /path/to/your/glibc/include"
         cmake --build build --target kalendrix
 
-    (for aarch64 add -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake).
+    (-B and -L make the linker take the start-up files and libc.a from your
+    build; for aarch64 add -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake).
 """
 
 EDITIONS = {

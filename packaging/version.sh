@@ -41,7 +41,10 @@ base=$(sed -n 's/^project(kalendrix VERSION \([0-9][0-9.]*\) .*/\1/p' "$src/CMak
 
 # Only the project's own repository counts: a copy of the source inside some
 # other git repository must not take that repository's history for its own.
-top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null || true)
+top=""
+if command -v git >/dev/null 2>&1; then
+  top=$(git -C "$src" rev-parse --show-toplevel 2>/dev/null || true)
+fi
 if [ -z "$top" ] || [ "$(cd "$top" && pwd -P)" != "$src" ] ||
     ! git -C "$src" rev-parse --verify -q HEAD >/dev/null; then
   # Neither history nor VERSION: which commit this is cannot be told.
