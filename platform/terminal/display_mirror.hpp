@@ -34,6 +34,9 @@ class DisplayMirror {
   void Resized();
   // The cursor was given back to the terminal's own shape (a stop).
   void CursorGivenBack() { renderer_.CursorGivenBack(); }
+  // The terminal's own cursor style, as it told it (see
+  // ScreenRenderer::SetOwnCursorStyle).
+  void SetOwnCursorStyle(int style) { renderer_.SetOwnCursorStyle(style); }
   // Something else wrote to the terminal: nothing on it is known.
   void ForgetScreen() { renderer_.ForgetScreen(); }
 

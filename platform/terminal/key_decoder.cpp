@@ -31,6 +31,12 @@ void KeyDecoder::Timeout() {
   discarding_ = false;
 }
 
+std::optional<int> KeyDecoder::TakeCursorStyleAnswer() {
+  const std::optional<int> answer = cursor_style_answer_;
+  cursor_style_answer_.reset();
+  return answer;
+}
+
 void KeyDecoder::Clear() {
   keys_.clear();
   held_.clear();
@@ -69,6 +75,9 @@ std::size_t KeyDecoder::Decode(std::string_view data, bool at_end) {
       return i;
     }
     if (parsed.status == ParsedKey::Status::kKey) Push(parsed.event);
+    if (parsed.cursor_style != ParsedKey::kNoAnswer) {
+      cursor_style_answer_ = parsed.cursor_style;
+    }
     i += parsed.length;
   }
   return i;

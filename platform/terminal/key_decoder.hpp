@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,11 @@ class KeyDecoder {
   // Forgets the keystrokes ready and the bytes held (the type-ahead).
   void Clear();
 
+  // The terminal's answer to the question for its cursor style, once it
+  // has come (then only once): the DECSCUSR style, or
+  // ParsedKey::kNoStyle where the terminal could not tell.
+  std::optional<int> TakeCursorStyleAnswer();
+
  private:
   // Decodes the complete keys at the start of `data` and returns the number
   // of bytes used; with `at_end`, no more bytes will follow, so all are used.
@@ -69,6 +75,7 @@ class KeyDecoder {
   // to and including its final byte.
   bool discarding_ = false;
   std::deque<Keystroke> keys_;
+  std::optional<int> cursor_style_answer_;
 };
 
 }  // namespace kalendrix

@@ -312,6 +312,7 @@ struct Token {
   // Esc '[' or Esc 'O' that turned out to start no sequence: Alt with the
   // bracket or the letter.
   bool bare = false;
+  int cursor_style = ParsedKey::kNoAnswer;
 };
 
 Token KeyToken(KeyEvent event, std::size_t length) {
@@ -359,6 +360,10 @@ class Parser {
     const unsigned char next = p[1];
     if (next == '[') return ParseCsi(p, n, 2, U'[');
     if (next == 'O') return ParseSs3(p, n, 2, U'O');
+    if (next == 'P') {
+      const Token answer = ParseStatusAnswer(p, n);
+      if (answer.status != Status::kKey) return answer;
+    }
     if (next == 0x1B) {
       // Esc Esc: the first is the Esc key, unless the second starts a
       // sequence that the first gives Alt to (rxvt's Alt with the arrows).
@@ -385,6 +390,47 @@ class Parser {
   static bool IsPlainCharacter(const KeyEvent& event) {
     return !event.named && event.mods == 0 && event.code >= 0x20 &&
            event.code != 0x7F;
+  }
+
+  // The answer to DECRQSS: DCS Ps $ r text ST, Ps 1 for a setting the
+  // terminal reports (0 in older xterms) and 0 for one it does not (1
+  // there). The cursor style's text is "n q", and its number is kept.
+  // Bytes that turn out not to be such an answer are Esc and then 'P'
+  // (kKey, for the caller to read as it reads Esc with a character).
+  Token ParseStatusAnswer(const unsigned char* p, std::size_t n) const {
+    static constexpr std::string_view kIntroducer = "\x1bP?$r";
+    // An answer is short; longer bytes are typed text after an Esc.
+    static constexpr std::size_t kLongest = 32;
+    std::size_t j = 0;
+    for (; j < kIntroducer.size(); ++j) {
+      if (j == n) return at_end_ ? KeyToken({}, 1) : Token{};
+      const unsigned char wanted = kIntroducer[j];
+      if (wanted == '?' ? p[j] != '0' && p[j] != '1' : p[j] != wanted) {
+        return KeyToken({}, 1);
+      }
+    }
+    const std::size_t text = j;
+    for (; j + 1 < n && j < kLongest; ++j) {
+      if (p[j] == 0x1B && p[j + 1] == '\\') {
+        Token answer = DropToken(j + 2);
+        answer.cursor_style = CursorStyleIn(p + text, j - text);
+        return answer;
+      }
+    }
+    if (j >= kLongest) return KeyToken({}, 1);
+    return at_end_ ? DropToken(n) : Token{};
+  }
+
+  static int CursorStyleIn(const unsigned char* text, std::size_t n) {
+    if (n < 3 || text[n - 2] != ' ' || text[n - 1] != 'q' || n - 2 > 2) {
+      return ParsedKey::kNoStyle;
+    }
+    int style = 0;
+    for (std::size_t k = 0; k + 2 < n; ++k) {
+      if (text[k] < '0' || text[k] > '9') return ParsedKey::kNoStyle;
+      style = style * 10 + (text[k] - '0');
+    }
+    return style;
   }
 
   static Token WithAlt(Token token) {
@@ -507,7 +553,7 @@ ParsedKey ParseKey(std::string_view bytes, std::uint8_t erase_byte, bool at_end,
   const Parser parser(UsableEraseByte(erase_byte), at_end, charset);
   const Token token = parser.Parse(
       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return ParsedKey{token.status, token.length, token.event};
+  return ParsedKey{token.status, token.length, token.event, token.cursor_style};
 }
 
 }  // namespace kalendrix

@@ -1,6 +1,8 @@
 // Reads one key from the bytes a terminal sends: plain bytes, UTF-8
 // characters, the CSI and SS3 sequences of xterm and its kin, VT220, rxvt,
-// the Linux console and the CSI-u and modifyOtherKeys forms, and the Esc
+// the Linux console and the CSI-u and modifyOtherKeys forms, the terminal's
+// answers to questions (dropped, as no key; the cursor style's kept), and
+// the Esc
 // prefix that stands for Alt with a key that is no printable character (Esc
 // and a printable character are Esc and then that character). The result
 // is a neutral key event; what the PC keyboard makes of it is the PC key
@@ -25,7 +27,17 @@ struct ParsedKey {
   Status status = Status::kNeedMore;
   std::size_t length = 0;
   KeyEvent event{};
+  // For dropped bytes that are the terminal's answer to the question for
+  // its cursor style (DECRQSS for DECSCUSR): the style in DECSCUSR
+  // numbering, or kNoStyle where the terminal could not tell.
+  static constexpr int kNoAnswer = -2;
+  static constexpr int kNoStyle = -1;
+  int cursor_style = kNoAnswer;
 };
+
+// The question for the terminal's cursor style (DECRQSS for DECSCUSR),
+// whose answer arrives among the keys.
+inline constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";
 
 // Reads the key at the start of `bytes` (not empty). `erase_byte` is the
 // terminal's erase character (termios VERASE), which is Backspace; a

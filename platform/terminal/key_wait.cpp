@@ -110,12 +110,16 @@ Keystroke KeyWait::ReadKey() {
 }
 
 void KeyWait::DiscardTypeAhead() {
-  decoder_.Clear();
-  if (keyboard_fd_ < 0) return;
-  char buffer[4096];
-  while (WaitReadable(keyboard_fd_, wake_fd_, 0) == Wake::kInput) {
-    if (read(keyboard_fd_, buffer, sizeof buffer) <= 0) break;
+  if (keyboard_fd_ >= 0) {
+    // Decoded, so that the terminal's answers among the keys are seen.
+    char buffer[4096];
+    while (WaitReadable(keyboard_fd_, wake_fd_, 0) == Wake::kInput) {
+      const ssize_t n = read(keyboard_fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
   }
+  decoder_.Clear();
 }
 
 void KeyWait::Pause() {

@@ -40,6 +40,11 @@ class KeyWait {
   // The key wait's short pause after a failure; signal events are handled
   // meanwhile.
   void Pause();
+  // The terminal's answer to the question for its cursor style, read with
+  // the keys (see KeyDecoder).
+  std::optional<int> TakeCursorStyleAnswer() {
+    return decoder_.TakeCursorStyleAnswer();
+  }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -515,11 +515,14 @@ void ScreenRenderer::AppendCursorStyle(int style, std::string& out) const {
                                                         : "\x1b[?6c");
     return;
   }
+  int number = style;
+  if (style == kCursorStyleDefault && own_cursor_style_ >= 0) {
+    number = own_cursor_style_;
+  } else if (style == kCursorStyleDefault && options_.steady_block_own_cursor) {
+    number = kCursorStyleSteadyBlock;
+  }
   out.append("\x1b[");
-  AppendNumber(style == kCursorStyleDefault && options_.steady_block_own_cursor
-                   ? kCursorStyleSteadyBlock
-                   : style,
-               out);
+  AppendNumber(number, out);
   out.append(" q");
 }
 

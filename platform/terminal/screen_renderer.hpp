@@ -117,6 +117,11 @@ class ScreenRenderer {
     attribute_known_ = false;
   }
 
+  // The terminal's own cursor style as it told it, in DECSCUSR numbering:
+  // the style the terminal's own cursor is given back as, in place of the
+  // rules of `steady_block_own_cursor`.
+  void SetOwnCursorStyle(int style) { own_cursor_style_ = style; }
+
   // The bytes of a cursor style in the form this terminal understands.
   void AppendCursorStyle(int style, std::string& out) const;
   // The bytes that give the cursor the colour of text in `colour` (0-15).
@@ -191,6 +196,8 @@ class ScreenRenderer {
   // The text colour given to the cursor; -1 for the terminal's own, as at
   // start.
   int cursor_colour_ = -1;
+  // The terminal's own cursor style as it told it; -1 while not told.
+  int own_cursor_style_ = -1;
 };
 
 }  // namespace kalendrix

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/terminal/fd_io.hpp"
+#include "platform/terminal/key_parser.hpp"
 
 namespace kalendrix {
 namespace {
@@ -90,6 +91,12 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
     const bool keypad_transmit = traits_.keypad_transmit;
     if (signals_installed_) SignalExtendedKeysRequested(keypad_transmit);
     tty_.RequestExtendedKeys(display_fd_, keypad_transmit);
+  }
+  // The terminal's own cursor style, where it can tell it: the answer comes
+  // with the keys, and until it has come the traits' rules hold.
+  if (traits_.may_ask_cursor_style && tty_.keyboard_fd() >= 0 &&
+      SameTerminal(tty_.keyboard_fd(), display_fd_)) {
+    WriteAll(display_fd_, kCursorStyleQuestion);
   }
 }
 
@@ -250,7 +257,15 @@ void TerminalPlatform::Draw(bool final, bool may_end) {
   }
 }
 
+void TerminalPlatform::TakeCursorStyleAnswer() {
+  const std::optional<int> style = keys_.TakeCursorStyleAnswer();
+  if (!style || *style < 0) return;
+  mirror_.SetOwnCursorStyle(*style);
+  if (signals_installed_) SignalOwnCursorStyle(*style);
+}
+
 void TerminalPlatform::HandleEvents() {
+  TakeCursorStyleAnswer();
   if (!signals_installed_) return;
   const SignalEvents events = TakeSignalEvents();
   if (events.continued) mirror_.CursorGivenBack();

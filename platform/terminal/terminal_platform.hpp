@@ -85,8 +85,12 @@ class TerminalPlatform : public StdioPlatform {
   // With `may_end`, a closed standard output ends the run.
   void Draw(bool final, bool may_end);
   // A resize or a return from a stop: the terminal is cleared and display
-  // memory drawn again, cut to the terminal's size now.
+  // memory drawn again, cut to the terminal's size now. The terminal's
+  // answers read with the keys are taken too.
   void HandleEvents();
+  // The terminal's own cursor style, once it has told it, is what its
+  // cursor is given back as.
+  void TakeCursorStyleAnswer();
   // Puts the keyboard in raw mode and quiets a display that is not read;
   // false, the fault kept and the terminal as it was, when that fails.
   bool TakeTerminal(int input_fd);

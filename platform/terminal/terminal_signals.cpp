@@ -66,6 +66,8 @@ struct SignalShared {
   int display_flags = -1;
   // The lowest row of the screen the program has drawn on; -1 for none.
   std::atomic<int> last_row_drawn{-1};
+  // The terminal's own cursor style as it told it; -1 while not told.
+  std::atomic<int> own_cursor_style{-1};
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
   // By signal number.
@@ -122,10 +124,17 @@ void WriteGiveBackBytes() {
     AppendSafeNumber(buffer, size, sizeof buffer, last_row + 1);
     AppendSafe(buffer, size, sizeof buffer, "H\r\n");
   }
-  AppendSafe(buffer, size, sizeof buffer,
-             terminal.linux_shapes          ? "\x1b[?0c"
-             : terminal.steady_block_cursor ? "\x1b[2 q"
-                                            : "\x1b[0 q");
+  const int own_style = g_shared.own_cursor_style.load();
+  if (terminal.linux_shapes) {
+    AppendSafe(buffer, size, sizeof buffer, "\x1b[?0c");
+  } else if (own_style >= 0) {
+    AppendSafe(buffer, size, sizeof buffer, "\x1b[");
+    AppendSafeNumber(buffer, size, sizeof buffer, own_style);
+    AppendSafe(buffer, size, sizeof buffer, " q");
+  } else {
+    AppendSafe(buffer, size, sizeof buffer,
+               terminal.steady_block_cursor ? "\x1b[2 q" : "\x1b[0 q");
+  }
   AppendSafe(buffer, size, sizeof buffer, "\x1b[?25h");
   WriteAllWithin(terminal.display_fd, buffer, static_cast<int>(size),
                  kEndWriteLimitMs);
@@ -252,6 +261,7 @@ bool InstallTerminalSignals(const SignalTerminal& terminal) {
   g_shared.display_flags =
       terminal.display_fd >= 0 ? fcntl(terminal.display_fd, F_GETFL) : -1;
   g_shared.last_row_drawn = -1;
+  g_shared.own_cursor_style = -1;
   g_shared.resized = 0;
   g_shared.continued = 0;
   int pipe_fds[2];
@@ -326,6 +336,8 @@ SignalEvents TakeSignalEvents() {
 }
 
 void SignalLastRowDrawn(int row) { g_shared.last_row_drawn = row; }
+
+void SignalOwnCursorStyle(int style) { g_shared.own_cursor_style = style; }
 
 void SignalKeyboardModesChanged(const termios& active) {
   g_shared.terminal.keyboard_active = active;

@@ -56,6 +56,10 @@ SignalEvents TakeSignalEvents();
 // so far (-1 for none), below which the cursor is left, and the keyboard's
 // modes while the program runs.
 void SignalLastRowDrawn(int row);
+// The terminal's own cursor style as it told it (DECSCUSR numbering): what
+// its cursor is given back as, in place of the rules of
+// SignalTerminal::steady_block_cursor.
+void SignalOwnCursorStyle(int style);
 void SignalKeyboardModesChanged(const termios& active);
 // The keyboard's extended mode is asked for from now on, and with
 // `keypad_transmit` the application forms of the keys.

@@ -70,6 +70,13 @@ const Case kCases[] = {
     {"\x1b\x7f", kMore, Status::kKey, 2, Named(Key::kBackspace, kModAlt)},
     {"\x1b\x01"sv, kMore, Status::kKey, 2, Char('a', kModCtrl | kModAlt)},
     {"\x1b[1;3A", kMore, Status::kKey, 6, Named(Key::kUp, kModAlt)},
+    // The answer to the question for the cursor style is no key; Esc and
+    // 'P' that start no answer are Esc and 'P'.
+    {"\x1bP1$r2 q\x1b\\z", kMore, Status::kDropped, 10, {}},
+    {"\x1bP0$r\x1b\\z", kMore, Status::kDropped, 7, {}},
+    {"\x1bP1$r2 q", kEnd, Status::kDropped, 8, {}},
+    {"\x1bPx", kMore, Status::kKey, 1, Named(Key::kEscape)},
+    {"\x1bP1x", kMore, Status::kKey, 1, Named(Key::kEscape)},
     {"\x1b\x1bx", kMore, Status::kKey, 1, Named(Key::kEscape)},
     {"\x1b\x1b[A", kMore, Status::kKey, 4, Named(Key::kUp, kModAlt)},
     {"\x1b\x1b", kMore, Status::kNeedMore, 0, {}},
@@ -203,6 +210,22 @@ TEST(KeyParserTest, AtTheEndNothingNeedsMore) {
       EXPECT_GE(parsed.length, 1u);
       EXPECT_LE(parsed.length, n);
     }
+  }
+}
+
+TEST(KeyParserTest, TheCursorStyleAnswerIsRead) {
+  const std::pair<std::string_view, int> cases[] = {
+      {"\x1bP1$r2 q\x1b\\", 2},
+      {"\x1bP0$r1 q\x1b\\", 1},
+      {"\x1bP1$r14 q\x1b\\", 14},
+      {"\x1bP0$r\x1b\\", ParsedKey::kNoStyle},
+      {"\x1bP1$r\"p\x1b\\", ParsedKey::kNoStyle},
+      {"\x1bP1$r123 q\x1b\\", ParsedKey::kNoStyle},
+      {"\x1b[A", ParsedKey::kNoAnswer},
+  };
+  for (const auto& [bytes, style] : cases) {
+    SCOPED_TRACE(Hex(bytes));
+    EXPECT_EQ(ParseKey(bytes, 0x7F, false).cursor_style, style);
   }
 }
 

@@ -100,7 +100,8 @@ TEST_F(TerminalPlatformTest, RawModeIsSetAndGivenBack) {
     EXPECT_TRUE(platform.BreakChecking());
     platform.SetBreakChecking(false);
     EXPECT_FALSE(platform.BreakChecking());
-    EXPECT_EQ(Sent(), "\x1b[>4;1m");
+    // Extended keys, and the question for the cursor's style.
+    EXPECT_EQ(Sent(), "\x1b[>4;1m\x1bP$q q\x1b\\");
 
     platform.Restore();
     EXPECT_TRUE(SameModes(Modes(), before_));
@@ -282,6 +283,39 @@ TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
     const std::string sent = SentByARun(c.environment, kCursorBlock);
     EXPECT_TRUE(Contains(sent, "\x1b[1 q")) << sent;
     EXPECT_TRUE(Contains(sent.substr(sent.rfind("\x1b[1 q") + 1), c.given_back))
+        << sent;
+  }
+}
+
+// Where the terminal tells its cursor style, its cursor is given back so;
+// the answer comes among the keys and is none. Where it cannot tell, or
+// does not answer, the rules of each terminal hold.
+TEST_F(TerminalPlatformTest, TheCursorStyleTheTerminalTellsIsGivenBack) {
+  struct Case {
+    std::string_view answer;
+    const char* given_back;
+  };
+  const Case cases[] = {
+      {"\x1bP1$r2 q\x1b\\", "\x1b[2 q"},
+      // Older xterms mark a valid answer 0.
+      {"\x1bP0$r4 q\x1b\\", "\x1b[4 q"},
+      {"\x1bP0$r\x1b\\", "\x1b[0 q"},
+      {"", "\x1b[0 q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
+    TerminalPlatform platform(slave(), slave(), kEnvironment);
+    EXPECT_TRUE(Contains(Sent(), "\x1bP$q q\x1b\\"));
+    platform.SetCursorShape(kCursorBlock);
+    platform.PutCell(0, 0, Cell{' ', 0x1F});
+    platform.Update();
+    Type(std::string(c.answer) + "x");
+    ASSERT_TRUE(harness::Eventually([&] { return platform.KeyWaiting(); }));
+    EXPECT_EQ(platform.ReadKey().character, 'x');
+    EXPECT_FALSE(platform.KeyWaiting());
+    platform.Restore();
+    const std::string sent = Sent();
+    EXPECT_TRUE(sent.ends_with(std::string(c.given_back) + "\x1b[>4m\x1b[0m"))
         << sent;
   }
 }
