@@ -92,6 +92,7 @@ TerminalTraits TraitsOf(const TerminalEnvironment& environment,
       }
       break;
   }
+  const Multiplexer multiplexer = MultiplexerOf(environment);
   traits.linux_console = term == "linux";
   const bool st = IsSt(term);
   const bool mlterm = IsMlterm(environment);
@@ -119,10 +120,13 @@ TerminalTraits TraitsOf(const TerminalEnvironment& environment,
   // st sends forms for Insert, Delete and Ctrl-End that no key shares only
   // with keypad-transmit on.
   traits.keypad_transmit = st;
-  // The Linux console takes ESC P for a palette change; Emacs answers
-  // nothing, so that asking would only wait.
+  // The Linux console takes ESC P for a palette change, and Emacs knows no
+  // such question. tmux cannot answer it; GNU screen passes it on to its
+  // own terminal in the middle of what it draws, which a tmux around it
+  // takes for part of the question.
   traits.may_ask_cursor_style = !term.empty() && term != "dumb" &&
-                                !traits.linux_console && !IsEmacsTerm(term);
+                                !traits.linux_console && !IsEmacsTerm(term) &&
+                                multiplexer == Multiplexer::kNone;
   return traits;
 }
 

@@ -80,6 +80,11 @@ TEST(TerminalTraitsTest, RequestsOnlyWhereTheTerminalKnowsThem) {
       {{.term = "st-256color"}, false, true, true},
       {{.term = "linux"}, false, false, false},
       {{.term = "xterm-kitty"}, true, false, true},
+      {{.term = "tmux-256color", .tmux = "/tmp/tmux-0/default,1,0"},
+       true,
+       true,
+       false},
+      {{.term = "screen", .sty = "1.name"}, true, true, false},
       {{}, false, true, false},
   };
   for (const Case& c : cases) {
