@@ -41,9 +41,9 @@ test-quick: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -LE 'slow|terminals'
 
 # The terminal emulators under Xvfb alone: xterm, urxvt, alacritty, kitty, st,
-# mlterm, xfce4-terminal, and
-# tmux and GNU screen in xterm; and GNU screen, tmux and Emacs's ansi-term
-# inside tmux (setup.sh's terminal_test_packages).
+# mlterm, xfce4-terminal, Eterm, qterminal, tmux and GNU screen in xterm, and
+# xterm through ssh; and GNU screen, tmux and Emacs's ansi-term inside tmux
+# (setup.sh's terminal_test_packages).
 test-terminals: test-build
 	cd $(BUILD)-test && ctest --output-on-failure -j $(JOBS) -L terminals
 

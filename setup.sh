@@ -20,9 +20,10 @@ build_packages="g++ cmake make"
 unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file python3 strace"
 # The real-terminal tests (label terminals): terminals under Xvfb, typed into
 # with xdotool and read from screenshots; kitty and alacritty draw with Mesa's
-# software OpenGL (GLX, and EGL for alacritty). GNU screen, tmux and Emacs's
-# ansi-term also run nested in tmux.
-terminal_test_packages="xvfb xdotool imagemagick fontconfig fonts-pc xterm rxvt-unicode alacritty kitty tmux screen stterm mlterm xfce4-terminal locales libgl1-mesa-dri libegl1 emacs-nox"
+# software OpenGL (GLX, and EGL for alacritty); Eterm draws with xfonts-base's
+# fonts, and xterm runs the program through ssh to an sshd of the test's own.
+# GNU screen, tmux and Emacs's ansi-term also run nested in tmux.
+terminal_test_packages="xvfb xdotool imagemagick fontconfig fonts-pc xterm rxvt-unicode alacritty kitty tmux screen stterm mlterm xfce4-terminal locales libgl1-mesa-dri libegl1 eterm xfonts-base qterminal openssh-server openssh-client emacs-nox"
 # The Windows edition: mingw-w64, Wine, GoogleTest's sources, and the X
 # server, key typist and Python of its console and parity tests.
 windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool python3"

@@ -277,8 +277,13 @@ void ScreenRenderer::OfferLineStarts(int rows_down, int column,
 
 void ScreenRenderer::SetAttribute(std::uint8_t attribute, std::string& out) {
   if (attribute_known_ && attribute_ == attribute) return;
-  const bool fresh = !attribute_known_;
   const bool truecolour = options_.colours == ColourMode::kTrueColour;
+  // With eight colours the bright ones are the dark ones in bold, and bold
+  // goes only with everything else.
+  const bool by_bold = options_.bright_by_bold && !truecolour;
+  const bool bright = Foreground(attribute) >= 8;
+  const bool fresh =
+      !attribute_known_ || (by_bold && Foreground(attribute_) >= 8 && !bright);
   out.append("\x1b[");
   bool first = true;
   const auto separate = [&first, &out] {
@@ -291,9 +296,18 @@ void ScreenRenderer::SetAttribute(std::uint8_t attribute, std::string& out) {
     first = false;
   }
   const int foreground = Foreground(attribute);
-  if (fresh || foreground != Foreground(attribute_)) {
+  if (by_bold && bright && (fresh || Foreground(attribute_) < 8)) {
     separate();
-    if (truecolour) {
+    out.push_back('1');
+  }
+  const int shown_foreground = Foreground(attribute_);
+  if (fresh || (by_bold ? foreground % 8 != shown_foreground % 8
+                        : foreground != shown_foreground)) {
+    separate();
+    if (by_bold) {
+      AppendNumber(30 + kSgrColour[static_cast<std::size_t>(foreground % 8)],
+                   out);
+    } else if (truecolour) {
       AppendRgb("38;2;", foreground, out);
     } else {
       AppendNumber((foreground < 8 ? 30 : 90) +

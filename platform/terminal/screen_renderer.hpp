@@ -29,6 +29,9 @@ struct RendererOptions {
   // that.
   bool background_colour_erase = true;
   bool erase_characters = true;
+  // The terminal has eight colours (Eterm): the bright foregrounds are
+  // drawn as the dark ones in bold.
+  bool bright_by_bold = false;
   // The terminal moves to a column (CHA, CSI n G) and to a row (VPA,
   // CSI n d) of the cursor's line; without them the cursor goes by CUP and
   // the relative moves.

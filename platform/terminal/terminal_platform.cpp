@@ -36,7 +36,8 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
           .sty = EnvironmentValue("STY"),
           .xterm_version = EnvironmentValue("XTERM_VERSION"),
           .kitty_window_id = EnvironmentValue("KITTY_WINDOW_ID"),
-          .mlterm = EnvironmentValue("MLTERM")},
+          .mlterm = EnvironmentValue("MLTERM"),
+          .colorfgbg = EnvironmentValue("COLORFGBG")},
       FindTerminalDescription(
           EnvironmentValue("TERM"),
           TerminfoPlaces{.terminfo = EnvironmentValue("TERMINFO"),
@@ -183,6 +184,7 @@ RendererOptions TerminalPlatform::ChooseRendererOptions() const {
   }
   options.background_colour_erase = traits_.background_colour_erase;
   options.erase_characters = traits_.erase_characters;
+  options.bright_by_bold = traits_.bright_by_bold;
   options.column_address = traits_.column_address;
   options.row_address = traits_.row_address;
   options.linux_cursor_shapes = traits_.linux_console;

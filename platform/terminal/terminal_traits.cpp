@@ -94,6 +94,7 @@ TerminalTraits TraitsOf(const TerminalEnvironment& environment,
   }
   const Multiplexer multiplexer = MultiplexerOf(environment);
   traits.linux_console = term == "linux";
+  traits.bright_by_bold = IsEterm(term);
   const bool st = IsSt(term);
   const bool mlterm = IsMlterm(environment);
   // xterm, VTE's terminals, alacritty and kitty take OSC 12 and OSC 112,
@@ -105,13 +106,16 @@ TerminalTraits TraitsOf(const TerminalEnvironment& environment,
   traits.cursor_colour = !term.empty() && term != "dumb" &&
                          !traits.linux_console && !term.starts_with("rxvt") &&
                          !IsEterm(term) && !IsEmacsTerm(term) && !st && !mlterm;
-  // xterm, rxvt, st and mlterm take DECSCUSR 0 as a blinking block, where
-  // they start with a steady one. xterm names itself in XTERM_VERSION,
-  // which GNU screen inherits and passes the shapes through to; tmux keeps
-  // the outer terminal's cursor itself.
+  // xterm, rxvt, st, mlterm and the terminals of Konsole's widget
+  // (qterminal) take DECSCUSR 0 as a blinking block, where they start with
+  // a steady one. xterm names itself in XTERM_VERSION, rxvt and Konsole's
+  // widget set COLORFGBG; GNU screen inherits them and passes the shapes
+  // through to its terminal, while tmux keeps the outer terminal's cursor
+  // itself.
   traits.steady_block_own_cursor =
-      environment.tmux.empty() && (!environment.xterm_version.empty() ||
-                                   term.starts_with("rxvt") || st || mlterm);
+      environment.tmux.empty() &&
+      (!environment.xterm_version.empty() || !environment.colorfgbg.empty() ||
+       term.starts_with("rxvt") || st || mlterm);
   // The Linux console has no extended keys, and older ones would take the
   // request for colours; so do Eterm and Emacs. kitty has a keyboard
   // protocol of its own and reports the request as an error.

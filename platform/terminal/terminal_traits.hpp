@@ -21,6 +21,8 @@ struct TerminalEnvironment {
   std::string_view xterm_version = {};  // set by xterm
   std::string_view kitty_window_id = {};
   std::string_view mlterm = {};
+  // set by rxvt, Eterm and the terminals of Konsole's widget (qterminal)
+  std::string_view colorfgbg = {};
 };
 
 struct TerminalTraits {
@@ -28,6 +30,8 @@ struct TerminalTraits {
   // may be drawn with EL and ED; with ECH too where `erase_characters`.
   bool background_colour_erase = false;
   bool erase_characters = false;
+  // Eight colours: bright text is drawn in bold (Eterm).
+  bool bright_by_bold = false;
   // The moves to a column (CHA) and to a row (VPA) of the cursor's line.
   bool column_address = false;
   bool row_address = false;

@@ -1,7 +1,10 @@
 #include "tests/support/x_terminal.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +277,12 @@ std::string_view TerminalName(TerminalKind kind) {
       return "mlterm";
     case TerminalKind::kXfce4:
       return "xfce4_terminal";
+    case TerminalKind::kEterm:
+      return "eterm";
+    case TerminalKind::kQterminal:
+      return "qterminal";
+    case TerminalKind::kXtermSsh:
+      return "xterm_ssh";
   }
   return "?";
 }
@@ -319,6 +328,18 @@ std::vector<std::string> MissingPackages(TerminalKind kind) {
     case TerminalKind::kXfce4:
       needs.emplace_back("xfce4-terminal", "xfce4-terminal");
       break;
+    case TerminalKind::kEterm:
+      needs.emplace_back("Eterm", "eterm");
+      break;
+    case TerminalKind::kQterminal:
+      needs.emplace_back("qterminal", "qterminal");
+      break;
+    case TerminalKind::kXtermSsh:
+      needs.emplace_back("xterm", "xterm");
+      needs.emplace_back("ssh", "openssh-client");
+      needs.emplace_back("ssh-keygen", "openssh-client");
+      needs.emplace_back("/usr/sbin/sshd", "openssh-server");
+      break;
   }
   std::vector<std::string> missing;
   const auto note = [&](const std::string& package) {
@@ -332,6 +353,12 @@ std::vector<std::string> MissingPackages(TerminalKind kind) {
   if (Have("fc-list") &&
       Shell(std::string("fc-list ") + Quote(kFont) + " family").empty()) {
     note("fonts-pc");
+  }
+  // Eterm draws with the X server's own fonts, of which xfonts-base has the
+  // 8x13 it is given.
+  if (kind == TerminalKind::kEterm &&
+      !fs::exists("/usr/share/fonts/X11/misc/8x13-ISO8859-1.pcf.gz")) {
+    note("xfonts-base");
   }
   // kitty and alacritty draw with OpenGL: under Xvfb, Mesa's software
   // renderer, which comes with its drivers.
@@ -357,9 +384,14 @@ XTerminal::XTerminal(const XDisplay& display, TerminalKind kind, int columns,
   // Before the command the shell shows the word and notes that it has; the
   // test then presses Enter. Ctrl-U in front of the last line drops keys
   // that the command left unread.
+  std::string run = command;
+  if (kind == TerminalKind::kXtermSsh) {
+    run = StartSshd(command);
+    if (run.empty()) return;
+  }
   const std::string script =
       "printf '\\033[H\\033[2J%s\\n' " + Quote(std::string(kWord)) + "; : > " +
-      notes_.Path("ready") + "; read -r go; " + notes_.Around(command) +
+      notes_.Path("ready") + "; read -r go; " + notes_.Around(run) +
       "; IFS= read -r line; printf '\\033[H\\033[2J%s\\n' \"$line\"; exec "
       "sleep 600";
   Start(display, columns, rows, script);
@@ -475,6 +507,46 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
           "-w 16 --crbg=white --crfg=black --deffont=" +
           Quote(kFont) + " -e " + shell;
       break;
+    case TerminalKind::kXtermSsh:
+      // The program's environment is the sshd's: TERM alone of xterm's.
+      terminal = xterm + shell;
+      break;
+    case TerminalKind::kEterm:
+      // Eterm's own palette of 8 colours; the X server's 8x13 font, its
+      // cursor white
+      // as rxvt's, no scroll bar, button bar or background picture. It
+      // keeps a border of 5 pixels around the cells.
+      // Eterm knows no UTF-8: it runs in the C locale, whose characters
+      // are ASCII.
+      terminal = "env -u LC_ALL -u LC_CTYPE LANG=C Eterm -g " + size +
+                 "+0+0 -x --scrollbar 0 --buttonbar 0 -P '' -b black -f "
+                 "grey -c white -F 8x13 -e " +
+                 shell;
+      break;
+    case TerminalKind::kQterminal: {
+      // qterminal's settings under XDG_CONFIG_HOME: the font at 12 points,
+      // no menu, tab bar, scroll bar or margin, and the window's size (read
+      // where it is saved too), with the frame of two pixels it draws around
+      // the cells.
+      const fs::path config = dir / ".config";
+      fs::create_directories(config / "qterminal.org");
+      fs::create_directories(config / "fontconfig");
+      std::ofstream(config / "qterminal.org" / "qterminal.ini")
+          << "[General]\nfontFamily=" << kFont
+          << "\nfontSize=12\nMenuVisible=false\nHideTabBarWithOneTab=true\n"
+             "ScrollbarPosition=0\nTerminalMargin=0\nBorderless=true\n"
+             "AskOnExit=false\nSaveSizeOnExit=true\nSavePosOnExit=false\n"
+             "[MainWindow]\nsize=@Size("
+          << columns * 8 + 4 << " " << rows * 16 + 4 << ")\n";
+      std::ofstream(config / "fontconfig" / "fonts.conf")
+          << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"font\">"
+             "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
+             "</edit><edit name=\"hinting\" mode=\"assign\"><bool>false"
+             "</bool></edit></match></fontconfig>\n";
+      terminal = "XDG_CONFIG_HOME=" + Quote(config.string()) +
+                 " qterminal -e " + shell;
+      break;
+    }
     case TerminalKind::kXfce4: {
       // VTE says COLORTERM=truecolor itself and keeps a border of 1 pixel;
       // the font is drawn without smoothing through fontconfig's settings
@@ -510,8 +582,12 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
             if (gone) return true;
             // The first line of digits: the search may also say that a
             // window it looked at went away meanwhile.
-            std::stringstream found(
-                Xdotool("search --onlyvisible --pid " + std::to_string(pid_)));
+            // Eterm does not name its process on its window: it is the
+            // only one of its class.
+            std::stringstream found(Xdotool(
+                kind_ == TerminalKind::kEterm
+                    ? std::string("search --onlyvisible --class '^Eterm$'")
+                    : "search --onlyvisible --pid " + std::to_string(pid_)));
             for (std::string line; std::getline(found, line);) {
               if (!line.empty() &&
                   line.find_first_not_of("0123456789") == std::string::npos) {
@@ -539,8 +615,10 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
   grid_.height = height / rows;
   extra_width_ = width - grid_.width * columns;
   extra_height_ = height - grid_.height * rows;
-  // st and VTE keep a border around the cells, as wide on every side.
-  if (kind_ == TerminalKind::kSt || kind_ == TerminalKind::kXfce4) {
+  // st, VTE, Eterm and qterminal keep a border around the cells, as wide on
+  // every side.
+  if (kind_ == TerminalKind::kSt || kind_ == TerminalKind::kXfce4 ||
+      kind_ == TerminalKind::kEterm || kind_ == TerminalKind::kQterminal) {
     grid_.left = extra_width_ / 2;
     grid_.top = extra_height_ / 2;
   }
@@ -585,6 +663,68 @@ XTerminal::~XTerminal() {
     }
   }
   Stop(pid_);
+  Stop(sshd_pid_);
+}
+
+std::string XTerminal::StartSshd(const std::string& command) {
+  const fs::path& dir = notes_.dir();
+  const auto path = [&](const char* name) { return (dir / name).string(); };
+  for (const char* key : {"host_key", "client_key"}) {
+    Shell("ssh-keygen -q -t ed25519 -N '' -f " + Quote(path(key)) +
+          " >/dev/null 2>&1");
+  }
+  fs::copy_file(path("client_key.pub"), path("authorized_keys"),
+                fs::copy_options::overwrite_existing);
+  // A free port: one the system hands out, given up for the sshd to take.
+  int port = 0;
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (probe >= 0 &&
+      bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (probe >= 0) close(probe);
+  if (port == 0) {
+    error_ = "no free port for sshd";
+    return "";
+  }
+  std::ofstream(dir / "sshd_config")
+      << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey "
+      << path("host_key") << "\nPidFile " << path("sshd.pid")
+      << "\nAuthorizedKeysFile " << path("authorized_keys")
+      << "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+         "KbdInteractiveAuthentication no\nPermitRootLogin "
+         "prohibit-password\nPrintMotd no\nPrintLastLog no\n";
+  // As root, sshd wants its privilege separation directory, /run/sshd:
+  // in a mount namespace of its own, /run is an empty one for it alone.
+  const std::string sshd =
+      "/usr/sbin/sshd -D -e -f " + Quote(path("sshd_config"));
+  sshd_pid_ = Spawn(
+      geteuid() == 0
+          ? "exec unshare --mount --propagation private sh -c " +
+                Quote("mount -t tmpfs tmpfs /run && mkdir -m 755 /run/sshd "
+                      "&& exec " +
+                      sshd)
+          : "exec " + sshd,
+      dir / "sshd.log");
+  if (!Eventually(
+          [&] {
+            return ReadFile(dir / "sshd.log").find("Server listening") !=
+                   std::string::npos;
+          },
+          kXDeadline)) {
+    error_ = "sshd did not start: " + ReadFile(dir / "sshd.log");
+    return "";
+  }
+  return "ssh -t -F /dev/null -i " + Quote(path("client_key")) +
+         " -o IdentitiesOnly=yes -o BatchMode=yes -o "
+         "StrictHostKeyChecking=no -o UserKnownHostsFile=" +
+         Quote(path("known_hosts")) + " -o LogLevel=ERROR -p " +
+         std::to_string(port) + " 127.0.0.1 " + Quote(command);
 }
 
 std::string XTerminal::Log() const { return ReadFile(notes_.dir() / "log"); }

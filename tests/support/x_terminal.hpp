@@ -116,6 +116,9 @@ class XDisplay {
 // The terminals the tests run the calculator in. tmux and GNU screen run
 // inside an xterm; xfce4-terminal stands for the VTE terminals. The Latin-1
 // xterm is xterm +u8 in an ISO-8859-1 locale, made for it with localedef.
+// xterm through ssh runs the calculator through `ssh -t` to an sshd of the
+// test's own on a free port of 127.0.0.1, with keys made for it, so that
+// nothing of xterm's environment reaches the program.
 enum class TerminalKind {
   kXterm,
   kXtermLatin1,
@@ -126,7 +129,10 @@ enum class TerminalKind {
   kScreen,
   kSt,
   kMlterm,
-  kXfce4
+  kXfce4,
+  kEterm,
+  kQterminal,
+  kXtermSsh
 };
 std::string_view TerminalName(TerminalKind kind);
 // The Debian packages of the programs that the tests of `kind` need and
@@ -202,6 +208,9 @@ class XTerminal {
  private:
   bool Start(const XDisplay& display, int columns, int rows,
              const std::string& script);
+  // Starts the sshd of xterm through ssh; the client's command that runs
+  // `command` through it, or empty (with error_ set) if it did not start.
+  std::string StartSshd(const std::string& command);
   std::string Xdotool(const std::string& arguments) const;
 
   TerminalKind kind_;
@@ -209,6 +218,8 @@ class XTerminal {
   ShellNotes notes_;
   std::string display_;
   pid_t pid_ = -1;
+  // The sshd of xterm through ssh.
+  pid_t sshd_pid_ = -1;
   std::string window_;
   CellGrid grid_;
   // The window's pixels beyond the cells, kept through a resize.

@@ -1,6 +1,6 @@
 // The built calculator in real terminal emulators under X: xterm, urxvt,
-// alacritty, kitty, st, mlterm and xfce4-terminal (VTE), and tmux and GNU
-// screen inside an xterm, each in a
+// alacritty, kitty, st, mlterm, xfce4-terminal (VTE), Eterm and qterminal,
+// tmux and GNU screen inside an xterm, and xterm through ssh, each in a
 // window on an Xvfb display of its own. Keys are typed with xdotool and the
 // window is read back from screenshots, cell by cell: the colours, where
 // text is drawn, and the cursor's shape.
@@ -51,11 +51,15 @@ Rgb DialogueBlue(TerminalKind kind) {
     case TerminalKind::kAlacritty:
     case TerminalKind::kKitty:
     case TerminalKind::kXfce4:
+    case TerminalKind::kQterminal:
       return {0x00, 0x00, 0xAA};
     case TerminalKind::kUrxvt:
       return {0x00, 0x00, 0xCD};
+    case TerminalKind::kEterm:
+      return {0x00, 0x00, 0xCC};
     case TerminalKind::kTmux:
     case TerminalKind::kScreen:
+    case TerminalKind::kXtermSsh:
     case TerminalKind::kSt:
     case TerminalKind::kMlterm:
       return {0x00, 0x00, 0xEE};
@@ -201,6 +205,13 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
         grid().LitLines(picture, row, column, blue(), kTolerance));
   }
 
+  // The underline cursor as the terminal shows it: Eterm shows every
+  // cursor as a block.
+  Shape Underline() const {
+    return GetParam() == TerminalKind::kEterm ? Shape::kBlock
+                                              : Shape::kUnderline;
+  }
+
   // Waits for the cursor's shape at a cell.
   bool WaitForCursor(int row, int column, Shape shape) const {
     return term_
@@ -328,7 +339,7 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
 
   // Overwrite mode shows an underline, insert mode a block.
   term_->Type("1,3");
-  EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline))
+  EXPECT_TRUE(WaitForCursor(12, 37, Underline()))
       << ShapeName(CursorAt(term_->last_shot(), 12, 37)) << "; "
       << Saved("underline");
   term_->Key("Insert");
@@ -338,7 +349,7 @@ TEST_P(RealTerminal, ComputationInsertModeAndExit) {
   term_->Type("1,2000");
   term_->Key("Return");
   // The next line starts in overwrite mode again.
-  EXPECT_TRUE(WaitForCursor(14, 34, Shape::kUnderline))
+  EXPECT_TRUE(WaitForCursor(14, 34, Underline()))
       << ShapeName(CursorAt(term_->last_shot(), 14, 34)) << "; "
       << Saved("second-line");
   term_->Type("3,1,2000");
@@ -428,13 +439,15 @@ TEST_P(RealTerminal, ASignalGivesTheTerminalBack) {
   ASSERT_TRUE(WaitForFirstPrompt())
       << OffColourCells(term_->last_shot()) << Saved("prompt");
   term_->Type("1,3");
-  EXPECT_TRUE(WaitForCursor(12, 37, Shape::kUnderline)) << Saved("typed");
+  EXPECT_TRUE(WaitForCursor(12, 37, Underline())) << Saved("typed");
   std::ifstream file(pid_file);
   int pid = 0;
   file >> pid;
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ASSERT_EQ(term_->notes().WaitForEnd(harness::kXDeadline), 128 + SIGTERM);
+  // ssh ends with 255 when the command it ran was ended by a signal.
+  ASSERT_EQ(term_->notes().WaitForEnd(harness::kXDeadline),
+            GetParam() == TerminalKind::kXtermSsh ? 255 : 128 + SIGTERM);
   std::remove(pid_file.c_str());
   ExpectShellAsBefore();
 }
@@ -491,7 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalKind::kUrxvt, TerminalKind::kAlacritty,
                       TerminalKind::kKitty, TerminalKind::kTmux,
                       TerminalKind::kScreen, TerminalKind::kSt,
-                      TerminalKind::kMlterm, TerminalKind::kXfce4),
+                      TerminalKind::kMlterm, TerminalKind::kXfce4,
+                      TerminalKind::kEterm, TerminalKind::kQterminal,
+                      TerminalKind::kXtermSsh),
     [](const auto& info) {
       return std::string(harness::TerminalName(info.param));
     });

@@ -449,6 +449,20 @@ TEST(ScreenRendererTest, ColoursChangeOnlyWhereTheAttributeChanges) {
   EXPECT_EQ(reset, "\x1b[0m");
 }
 
+// With eight colours the bright ones are bold; bold goes off only with a
+// reset of everything.
+TEST(ScreenRendererTest, BrightTextIsBoldWhereTheTerminalHasEightColours) {
+  Screen screen(10, 1, {.bright_by_bold = true});
+  screen.Put(0, 0, 'A');
+  EXPECT_EQ(screen.Render(), "\x1b[?25l\x1b[H\x1b[0;1;37;44mA");
+  screen.Put(0, 1, 'B', 0x1E);  // yellow: bright too
+  EXPECT_EQ(screen.Render(), "\x1b[33mB");
+  screen.Put(0, 2, 'C', 0x17);  // light grey: dark
+  EXPECT_EQ(screen.Render(), "\x1b[0;37;44mC");
+  screen.Put(0, 3, 'D', 0x1F);
+  EXPECT_EQ(screen.Render(), "\x1b[1mD");
+}
+
 TEST(ScreenRendererTest, TrueColourUsesTheCgaPalette) {
   Screen screen(10, 1, {.colours = ColourMode::kTrueColour});
   screen.Put(0, 0, 'A');

@@ -272,6 +272,8 @@ TEST_F(TerminalPlatformTest, OwnCursorShapeGivenBackPerTerminal) {
       {{"TERM=xterm", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=rxvt-unicode-256color"}, "\x1b[2 q"},
       {{"TERM=st-256color"}, "\x1b[2 q"},
+      // qterminal, which answers no question but names its colours.
+      {{"TERM=xterm-256color", "COLORFGBG=15;0"}, "\x1b[2 q"},
       {{"TERM=mlterm", "MLTERM=3.9.0"}, "\x1b[2 q"},
       {{"TERM=screen", "STY=1.name", "XTERM_VERSION=XTerm(379)"}, "\x1b[2 q"},
       {{"TERM=screen", "TMUX=/tmp/tmux-0/default,1,0",
