@@ -336,7 +336,10 @@ def main():
                              cwd=dist).returncode == 0, "sha256sum -c fails")
 
         binaries = {}
-        page = git(source, "show", "HEAD:kalendrix.1")
+        # The manual page with the version in its title line.
+        page = re.sub(rb'^(\.TH [^\n]*)"kalendrix [^"]*"',
+                      rb'\1"kalendrix ' + version.encode() + b'"',
+                      git(source, "show", "HEAD:kalendrix.1"), count=1)
         copyright = git(source, "show", "HEAD:debian/copyright")
 
         # The static Linux programs and what their tarballs hold.
@@ -352,7 +355,8 @@ def main():
             check_tar_stamps(label, members, epoch)
             check(contents.get(f"{folder}/kalendrix.1") == page and
                   contents.get(f"{folder}/copyright") == copyright,
-                  f"{label}: kalendrix.1 or copyright is not the commit's")
+                  f"{label}: kalendrix.1 (with its version) or copyright "
+                  "is not the commit's")
             check_readme(label, contents, folder, version, news,
                          [f"{folder}.tar.gz", "kalendrix --version",
                           "tr '\\n' '\\r'"])
@@ -448,6 +452,10 @@ def main():
                                      stdout=subprocess.PIPE).stdout
                 check(got == f"kalendrix {version}\n".encode(),
                       f"{arch}.deb: the program says {got!r}")
+            check(gzip.open(os.path.join(tree, "usr", "share", "man", "man1",
+                                         "kalendrix.1.gz")).read() == page,
+                  f"{arch}.deb: the manual page is not the commit's with "
+                  "its version")
             doc = os.path.join(tree, "usr", "share", "doc", "kalendrix")
             changelog = gzip.open(os.path.join(doc, "changelog.Debian.gz")
                                   ).read().decode()

@@ -216,7 +216,7 @@ for arch in x86_64 aarch64; do
   strip=strip
   [ "$arch" = x86_64 ] || strip=aarch64-linux-gnu-strip
   "$strip" --strip-all --remove-section=.comment -o "$dir/kalendrix" "$work/linux-$arch/kalendrix"
-  cp "$src/kalendrix.1" "$src/debian/copyright" "$dir/"
+  cp "$work/linux-$arch/kalendrix.1" "$src/debian/copyright" "$dir/"
   readme linux-readme.txt ARCH="$arch" >"$dir/README.txt"
   notices linux "$arch" >"$dir/THIRD-PARTY-NOTICES.txt"
   modes "$folder" kalendrix
