@@ -46,6 +46,9 @@ import tempfile
 import time
 import zipfile
 
+# The modules it imports from the source tree leave no compiled copies
+# there.
+sys.dont_write_bytecode = True
 failures = []
 
 
