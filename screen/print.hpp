@@ -247,10 +247,15 @@ class LineComposer {
         buffer_(buffer.data()),
         width_(screen.width()),
         column_(column) {
-    if constexpr (!kRedirected) {
+    if constexpr (kRedirected) {
+      // The rest of the output block, whatever its size: the first Reserve
+      // asks for more only when it is too small.
+      const OutputRoom block = platform.StdoutRoom(0);
+      room_ = {block.next, block.end, true};
+    } else {
       room_ = {buffer_, buffer_ + kCapacity, false};
-      out_ = buffer_;
     }
+    out_ = room_.out;
   }
 
   // Room for the next items, `size` bytes at most (up to kCapacity).
