@@ -46,7 +46,8 @@ std::string RoomFrame(TerminalRoom needed, int columns, int rows,
 
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
                         std::uint8_t erase_byte, int wake_fd,
-                        TerminalRoom needed) {
+                        TerminalRoom needed,
+                        const std::function<void(int rows)>& shown) {
   int columns = 0;
   int rows = 0;
   if (!TerminalSize(display_fd, columns, rows) ||
@@ -58,9 +59,12 @@ RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
   int shown_rows = 0;
   for (;;) {
     if (columns != shown_columns || rows != shown_rows) {
-      if (!WriteAll(display_fd, RoomFrame(needed, columns, rows,
-                                          keyboard_fd >= 0 ? "q" : "Ctrl-C"))) {
-        return RoomWaitEnd::kLost;
+      const std::string frame =
+          RoomFrame(needed, columns, rows, keyboard_fd >= 0 ? "q" : "Ctrl-C");
+      if (!WriteAll(display_fd, frame)) return RoomWaitEnd::kLost;
+      if (shown) {
+        shown(1 +
+              static_cast<int>(std::count(frame.begin(), frame.end(), '\n')));
       }
       shown_columns = columns;
       shown_rows = rows;

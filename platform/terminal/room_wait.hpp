@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,11 @@ enum class RoomWaitEnd {
 // `keyboard_fd` (a terminal in raw mode whose Backspace sends
 // `erase_byte`; -1 without keys). The size is looked at again whenever
 // `wake_fd` (signal events, -1 for none) is readable, and a few times a
-// second in any case. Leaving ends the line.
+// second in any case. Leaving ends the line. `shown` hears how many rows
+// from the top the line takes each time it is drawn.
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
                         std::uint8_t erase_byte, int wake_fd,
-                        TerminalRoom needed);
+                        TerminalRoom needed,
+                        const std::function<void(int rows)>& shown = {});
 
 }  // namespace kalendrix

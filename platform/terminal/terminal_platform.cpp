@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/terminal/fd_io.hpp"
@@ -72,9 +73,12 @@ TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
   // Only the dialogue drawn on standard output needs the room: with it
   // redirected the run takes any size.
   if (display_fd_ >= 0 && stdout_is_console_) {
+    // A signal during the wait leaves the cursor below the waiting line.
     const RoomWaitEnd end =
         WaitForRoom(display_fd_, tty_.keyboard_fd(), tty_.erase_byte(),
-                    SignalWakeFd(), needed);
+                    SignalWakeFd(), needed, [this](int rows) {
+                      if (signals_installed_) SignalLastRowDrawn(rows - 1);
+                    });
     if (end == RoomWaitEnd::kLost) TerminalLost(errno);
     if (end != RoomWaitEnd::kRoom) {
       left_ = true;
@@ -283,8 +287,14 @@ void TerminalPlatform::HandleEvents() {
              (columns < needed_.columns || rows < needed_.rows);
   if (cramped_) {
     // In the terminal's own colours.
-    WriteAll(display_fd_, "\x1b[0m" + RoomFrame(needed_, columns, rows, ""));
+    const std::string frame = RoomFrame(needed_, columns, rows, "");
+    WriteAll(display_fd_, "\x1b[0m" + frame);
     mirror_.ForgetScreen();
+    // A signal meanwhile leaves the cursor below the waiting line.
+    if (signals_installed_) {
+      SignalLastRowDrawn(
+          static_cast<int>(std::count(frame.begin(), frame.end(), '\n')));
+    }
   }
 }
 

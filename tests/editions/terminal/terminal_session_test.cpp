@@ -293,6 +293,13 @@ TEST_F(TerminalSession, SignalsWhileASmallTerminalIsWaitedFor) {
     ASSERT_EQ(pane.WaitForEnd(), 128 + signal);
     EXPECT_TRUE(pane.SettingsGivenBack());
     EXPECT_TRUE(pane.CursorShown());
+    // The shell's report of the signal is a line of its own, below the
+    // waiting line.
+    EXPECT_TRUE(pane.WaitForRows([](const std::vector<std::string>& rows) {
+      return std::any_of(rows.begin() + 1, rows.end(), [](const auto& row) {
+        return row == "Terminated" || row == "Hangup";
+      });
+    })) << pane.Screen();
   }
   // A stop and a return: the line again, and still no keyboard mode asked
   // for that leaving would have to undo.
