@@ -731,7 +731,7 @@ const tests = {
       press('Backspace'), composed('12'), press('Home'), press('End'), press('Enter'),
       computation('1,1,2000', '1,2,2000'), press('x'), press('e'),
     ].flat(Infinity);
-    (await dialogue(ctx, steps)).page.close();
+    await (await dialogue(ctx, steps)).page.close();
     // After each step the field's text is the cursor's row and its caret
     // the cursor's column; nothing once the run has ended.
     const {page} = await openPage(ctx, ctx.url);
@@ -1022,9 +1022,11 @@ const kOnly = {
       ['chromium', 'firefox'],
 };
 
-// Runs the tests of one engine in a browser of its own; gives the number
-// that failed. Each line of the report is written as its test ends.
-async function runEngine(engine, args) {
+const kAll = {...tests, ...zoomTests};
+
+// Runs the tests `names` in a browser of `engine` of its own; gives the
+// number that failed. Each line of the report is written as its test ends.
+async function runEngine(engine, names, args) {
   const servers = [];
   const serveFor = async (options = {}) => {
     const server = await serve(args.site, {...(engine === 'webkit' ? {hook: kHook} : {}), ...options});
@@ -1038,9 +1040,8 @@ async function runEngine(engine, args) {
                    native: args.native};
   let failed = 0;
   try {
-    for (const [name, test] of Object.entries({...tests, ...zoomTests})) {
-      if (args.only && !name.includes(args.only)) continue;
-      if (!(kOnly[name] || test.engines || ['chromium', 'firefox', 'webkit']).includes(engine)) continue;
+    for (const name of names) {
+      const test = kAll[name];
       const begin = Date.now();
       try {
         await test(context);
@@ -1068,8 +1069,20 @@ async function main() {
   for (let i = 2; i < process.argv.length; i += 2) {
     args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   }
-  // The engines side by side, each in its own browser.
-  const counts = await Promise.all(args.engines.split(',').map((engine) => runEngine(engine, args)));
+  // The engines side by side, each with its tests dealt out to a few
+  // browsers of its own that run at once.
+  const shards = Number(args.shards || 2);
+  const runs = [];
+  for (const engine of args.engines.split(',')) {
+    const names = Object.keys(kAll).filter((name) =>
+      (!args.only || name.includes(args.only)) &&
+      (kOnly[name] || kAll[name].engines || ['chromium', 'firefox', 'webkit']).includes(engine));
+    for (let shard = 0; shard < shards; ++shard) {
+      const dealt = names.filter((name, i) => i % shards === shard);
+      if (dealt.length) runs.push(runEngine(engine, dealt, args));
+    }
+  }
+  const counts = await Promise.all(runs);
   const failed = counts.reduce((a, b) => a + b, 0);
   console.log(failed ? `${failed} browser tests failed` : 'all browser tests passed');
   process.exit(failed ? 1 : 0);

@@ -216,10 +216,20 @@ async function startWebDriver(display, env = {}) {
         async closePages() {
           for (const page of this.pages) await page.close().catch(() => {});
         },
+        // A session whose end was just asked for may still hold the
+        // driver's one place for a moment: asked again until it is free.
         async newPage() {
-          const {sessionId} = await request(port, 'POST', '/session', {capabilities: {
-            alwaysMatch: {'webkitgtk:browserOptions': {binary, args: ['--automation']}}}});
-          return new Page(this, sessionId);
+          const end = Date.now() + 15000;
+          for (;;) {
+            try {
+              const {sessionId} = await request(port, 'POST', '/session', {capabilities: {
+                alwaysMatch: {'webkitgtk:browserOptions': {binary, args: ['--automation']}}}});
+              return new Page(this, sessionId);
+            } catch (error) {
+              if (!/Maximum number of active sessions/.test(error.message) || Date.now() > end) throw error;
+              await new Promise((resolve) => setTimeout(resolve, 20));
+            }
+          }
         },
         close: async () => {
           process_.kill();
