@@ -369,12 +369,22 @@ constexpr std::uint64_t kBiasInDigits = kDigitBias * kTenToThe16;
 // for a value Y in last digits, which is the margin kept.
 bool BiasedFloor(std::uint64_t m, int n, int s, std::uint64_t& digits) {
   const Uint128 product = Uint128{m} * kPowersOfTen[n];
-  const auto whole = static_cast<std::uint64_t>(product >> s);
-  const Uint128 rest = product & ((Uint128{1} << s) - 1);
-  // The part below the last digit in units of 2^-64; a cut-off bit below
-  // that is far inside the margin.
-  const auto fraction =
-      static_cast<std::uint64_t>(s >= 64 ? rest >> (s - 64) : rest << (64 - s));
+  // The whole last digits, and the part below them in units of 2^-64 (a
+  // cut-off bit below that is far inside the margin). The dialogue's
+  // figures have 0 < s < 64, where the halves of the product say it.
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;
+  if (s > 0 && s < 64) {
+    const auto low = static_cast<std::uint64_t>(product);
+    const auto high = static_cast<std::uint64_t>(product >> 64);
+    whole = (high << (64 - s)) | (low >> s);
+    fraction = low << (64 - s);
+  } else {
+    whole = static_cast<std::uint64_t>(product >> s);
+    const Uint128 rest = product & ((Uint128{1} << s) - 1);
+    fraction = static_cast<std::uint64_t>(s >= 64 ? rest >> (s - 64)
+                                                  : rest << (64 - s));
+  }
   const std::uint64_t carry_at = ~std::uint64_t{0} - kBiasInDigits + 1;
   const std::uint64_t margin = 8 * whole + 8;
   const std::uint64_t distance =
