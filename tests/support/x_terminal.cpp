@@ -82,6 +82,17 @@ void StopDetached(pid_t pid) {
   }
 }
 
+// Fontconfig's settings under the XDG configuration directory `config`:
+// fonts drawn without smoothing or hinting, pixel for pixel.
+void WriteUnsmoothedFonts(const fs::path& config) {
+  fs::create_directories(config / "fontconfig");
+  std::ofstream(config / "fontconfig" / "fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"font\">"
+         "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
+         "</edit><edit name=\"hinting\" mode=\"assign\"><bool>false"
+         "</bool></edit></match></fontconfig>\n";
+}
+
 bool Have(const std::string& program) {
   return !Shell("command -v " + program + " 2>/dev/null").empty();
 }
@@ -530,7 +541,6 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       // the cells.
       const fs::path config = dir / ".config";
       fs::create_directories(config / "qterminal.org");
-      fs::create_directories(config / "fontconfig");
       std::ofstream(config / "qterminal.org" / "qterminal.ini")
           << "[General]\nfontFamily=" << kFont
           << "\nfontSize=12\nMenuVisible=false\nHideTabBarWithOneTab=true\n"
@@ -538,11 +548,7 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
              "AskOnExit=false\nSaveSizeOnExit=true\nSavePosOnExit=false\n"
              "[MainWindow]\nsize=@Size("
           << columns * 8 + 4 << " " << rows * 16 + 4 << ")\n";
-      std::ofstream(config / "fontconfig" / "fonts.conf")
-          << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"font\">"
-             "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
-             "</edit><edit name=\"hinting\" mode=\"assign\"><bool>false"
-             "</bool></edit></match></fontconfig>\n";
+      WriteUnsmoothedFonts(config);
       terminal = "XDG_CONFIG_HOME=" + Quote(config.string()) +
                  " qterminal -e " + shell;
       break;
@@ -553,17 +559,12 @@ bool XTerminal::Start(const XDisplay& display, int columns, int rows,
       // under HOME, the terminal's own under XDG_CONFIG_HOME.
       const fs::path config = dir / ".config";
       fs::create_directories(config / "xfce4" / "terminal");
-      fs::create_directories(config / "fontconfig");
       std::ofstream(config / "xfce4" / "terminal" / "terminalrc")
           << "[Configuration]\nFontName=" << kFont
           << " 12\nFontUseSystem=FALSE\nMiscCursorBlinks=FALSE\n"
              "ScrollingBar=TERMINAL_SCROLLBAR_NONE\n"
              "MiscMenubarDefault=FALSE\nMiscToolbarDefault=FALSE\n";
-      std::ofstream(config / "fontconfig" / "fonts.conf")
-          << "<?xml version=\"1.0\"?>\n<fontconfig><match target=\"font\">"
-             "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool>"
-             "</edit><edit name=\"hinting\" mode=\"assign\"><bool>false"
-             "</bool></edit></match></fontconfig>\n";
+      WriteUnsmoothedFonts(config);
       terminal = "XDG_CONFIG_HOME=" + Quote(config.string()) +
                  " xfce4-terminal --disable-server --geometry " + size +
                  "+0+0 -x " + shell;

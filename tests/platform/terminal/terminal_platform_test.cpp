@@ -40,16 +40,24 @@ class TerminalPlatformTest : public testing::Test {
   // back.
   std::string SentByARun(std::vector<std::string> entries,
                          std::uint16_t shape) {
+    std::vector<char*> environment = Environment(entries);
+    TerminalPlatform platform(slave(), slave(), environment.data());
+    DrawACell(platform, shape);
+    platform.Restore();
+    return Sent();
+  }
+  // `entries` as a process's environment, which they must outlive.
+  static std::vector<char*> Environment(std::vector<std::string>& entries) {
     std::vector<char*> environment;
     for (std::string& entry : entries) environment.push_back(entry.data());
     environment.push_back(nullptr);
-    TerminalPlatform platform(slave(), slave(), environment.data());
+    return environment;
+  }
+  static void DrawACell(TerminalPlatform& platform, std::uint16_t shape) {
     platform.SetCursorPosition(0, 0);
     platform.SetCursorShape(shape);
     platform.PutCell(0, 0, Cell{' ', 0x1F});
     platform.Update();
-    platform.Restore();
-    return Sent();
   }
 
   // What a run ended by SIGTERM sends in the environment `entries`, from
@@ -60,14 +68,9 @@ class TerminalPlatformTest : public testing::Test {
     if (pipe(ready) != 0) return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
-      std::vector<char*> environment;
-      for (std::string& entry : entries) environment.push_back(entry.data());
-      environment.push_back(nullptr);
+      std::vector<char*> environment = Environment(entries);
       TerminalPlatform platform(slave(), slave(), environment.data());
-      platform.SetCursorPosition(0, 0);
-      platform.SetCursorShape(kCursorUnderline);
-      platform.PutCell(0, 0, Cell{' ', 0x1F});
-      platform.Update();
+      DrawACell(platform, kCursorUnderline);
       [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
       for (;;) pause();
     }
