@@ -65,6 +65,7 @@ GCC = {
     "texts": ["GPL-3", "GCC Runtime Library Exception"],
     "upstream": "https://gcc.gnu.org/",
 }
+MINGW_CXX = "x86_64-w64-mingw32-g++-posix"
 MINGW = {
     "title": "The mingw-w64 run-time (the C run-time start-up, the Windows "
              "API import libraries, winpthreads)",
@@ -115,15 +116,20 @@ program again with the changed library. Everything needed is here:
     build; for aarch64 add -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake).
 """
 
+# What each kind of file carries: per component, where it comes from (the
+# library files that its compiler links in, whose Debian packages are looked
+# up, or the packages by name) and the package whose copyright file it has.
+# The Linux programs' compiler depends on the architecture; "CXX" stands for
+# it.
+LINUX_COMPONENTS = [
+    (GLIBC, [("CXX", "libc.a")], "libc6"),
+    (GCC, [("CXX", "libstdc++.a"), ("CXX", "libgcc.a")], "libstdc++6"),
+]
 EDITIONS = {
     "linux": {
         "what": "the static program for Linux",
         "own": "the file copyright beside this one",
-        "components": [
-            (GLIBC, ["libc6-dev", "libc6-dev-arm64-cross"], "libc6"),
-            (GCC, ["libstdc++-12-dev", "libstdc++-12-dev-arm64-cross"],
-             "libstdc++6"),
-        ],
+        "components": LINUX_COMPONENTS,
         "relink": True,
     },
     "deb": {
@@ -133,20 +139,16 @@ EDITIONS = {
                 "what their headers compile into it and small helpers of "
                 "libgcc.",
         "own": "the file copyright beside this one",
-        "components": [
-            (GLIBC, ["libc6-dev", "libc6-dev-arm64-cross"], "libc6"),
-            (GCC, ["libstdc++-12-dev", "libstdc++-12-dev-arm64-cross"],
-             "libstdc++6"),
-        ],
+        "components": LINUX_COMPONENTS,
         "relink": False,
     },
     "windows": {
         "what": "kalendrix.exe, which is linked statically",
         "own": "README.txt",
         "components": [
-            (MINGW, ["mingw-w64-x86-64-dev"], "mingw-w64-common"),
-            (GCC, ["g++-mingw-w64-x86-64-posix",
-                   "gcc-mingw-w64-x86-64-posix-runtime"],
+            (MINGW, [(MINGW_CXX, "libmingw32.a"),
+                     (MINGW_CXX, "libwinpthread.a")], "mingw-w64-common"),
+            (GCC, [(MINGW_CXX, "libstdc++.a"), (MINGW_CXX, "libgcc.a")],
              "gcc-mingw-w64-base"),
         ],
         "relink": False,
@@ -162,16 +164,39 @@ EDITIONS = {
         "relink": False,
     },
 }
+# The compilers of the Linux programs, by architecture (by these names on
+# the machine of that architecture too).
+CXX = {"x86_64": "x86_64-linux-gnu-g++", "amd64": "x86_64-linux-gnu-g++",
+       "aarch64": "aarch64-linux-gnu-g++",
+       "arm64": "aarch64-linux-gnu-g++"}
+
+
+def owners(sources, architecture):
+    """The Debian packages of the sources: names as they are; (compiler,
+    library) pairs by the package that holds the file the compiler links."""
+    names = []
+    for source in sources:
+        if isinstance(source, str):
+            names.append(source)
+            continue
+        compiler, library = source
+        if compiler == "CXX":
+            compiler = CXX.get(architecture or "x86_64")
+        path = subprocess.run([compiler, f"-print-file-name={library}"],
+                              stdout=subprocess.PIPE, text=True).stdout.strip()
+        done = subprocess.run(["dpkg", "-S", os.path.realpath(path)],
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+        if done.returncode != 0:
+            sys.exit(f"notices.py: no package holds {path}, the {library} "
+                     f"of {compiler}")
+        names.append(done.stdout.split(":", 1)[0])
+    return list(dict.fromkeys(names))
 
 
 def wrap(text, indent="    "):
     return textwrap.fill(text, 76, initial_indent=indent,
                          subsequent_indent=indent)
-
-
-# The architectures whose run-times come from the cross compiler's packages
-# (the second of each component's list); the others from this machine's own.
-CROSS = {"aarch64", "arm64"}
 
 
 def main():
@@ -191,9 +216,7 @@ def main():
             edition["components"], 1):
         out += [f"{number}. {component['title']}", ""]
         out += [wrap("Licence: " + component["licence"] + "."), ""]
-        if sys.argv[1] in ("linux", "deb"):
-            packages = packages[1:] if architecture in CROSS \
-                else packages[:1]
+        packages = owners(packages, architecture)
         found = [(name, package(name)) for name in packages]
         found = [(name, info) for name, info in found if info]
         if not found:
