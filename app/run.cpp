@@ -7,6 +7,7 @@
 #include "dialogue/entry.hpp"
 #include "dialogue/key_reply.hpp"
 #include "dialogue/line_editor.hpp"
+#include "runtime/direct_console_output.hpp"
 #include "runtime/run_frame.hpp"
 #include "screen/print.hpp"
 #include "screen/text_screen.hpp"
@@ -25,15 +26,15 @@ constexpr CallSite kMainEntrySite{0x0A4C, 0x000B};
 
 // The first environment entry that begins with "NO87=" switches the
 // coprocessor off; its value, without leading spaces, is echoed.
-void EchoNo87(Platform& platform) {
-  for (const std::string& entry : platform.Environment()) {
+void EchoNo87(Host& host, BlockWriter& output) {
+  for (const std::string& entry : host.Environment()) {
     if (!entry.starts_with(kNo87)) continue;
     std::string_view value(entry);
     value.remove_prefix(kNo87.size());
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (!value.empty()) {
-      platform.WriteStdout(value);
-      platform.WriteStdout("\r\n");
+      output.Write(value);
+      output.Write("\r\n");
     }
     return;
   }
@@ -49,29 +50,37 @@ bool Below(SystemVersion version, SystemVersion required) {
 void StartRun(Platform& platform, const StartupFacts& facts) {
   if (facts.version.major < 2) throw ProcessEnd{0, false};
 
-  RunFrame frame(platform);
+  // The composition root: each part is handed the parts of the machine it
+  // uses, and nothing below holds the whole machine.
+  Video& video = platform;
+  Keyboard& keyboard = platform;
+  Host& host = platform;
+  BlockReader& input = platform.input();
+  BlockWriter& output = platform.output();
+  DirectConsoleOutput console(video, output, host);
+  RunFrame frame(keyboard, host, console);
   frame.SetCallSite(kStartupSite);
-  EchoNo87(platform);
+  EchoNo87(host, output);
   if (Below(facts.version, kRequiredVersion)) {
     frame.FatalError(message::kRequiresDos210);
   }
   if (!facts.data_area_reaches_stack) {
     frame.FatalError(message::kStartupOutOfMemory);
   }
-  frame.SetRedirection(!platform.StdinIsConsole(), !platform.StdoutIsConsole());
+  frame.SetRedirection(!host.StdinIsConsole(), !host.StdoutIsConsole());
   frame.SwitchBreakCheckingOff();
 
-  TextScreen screen(platform, frame, frame.output_redirected());
+  TextScreen screen(video, console, frame, frame.output_redirected());
   frame.AttachScreen(&screen);
   frame.SetCallSite(kTextStorageSite);
   if (!facts.text_storage_ready) frame.FatalError(message::kOutOfMemory);
   frame.SetCallSite(kMainEntrySite);
   if (!facts.stack_room_for_main) frame.FatalError(message::kOutOfStackSpace);
 
-  Printer printer(screen, platform, frame.output_redirected());
-  LineEditor editor(screen, frame);
+  Printer printer(screen, output, frame.output_redirected());
+  LineEditor editor(screen, frame, keyboard, input);
   DateEntry entry(printer, screen, editor, frame);
-  KeyReply reply(frame);
+  KeyReply reply(frame, keyboard, input);
   Dialogue dialogue(screen, printer, entry, reply, frame);
   dialogue.Run();
 }

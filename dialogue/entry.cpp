@@ -49,29 +49,17 @@ void DateEntry::ShowRefusal(MessageCode error) {
 void DateEntry::ReadEntry(const PrintTemplate& label, std::int32_t& month,
                           std::int32_t& day, std::int32_t& year) {
   for (bool asked = false;; asked = true) {
-    std::string_view text;
-    if (const std::optional<std::string_view> line =
-            editor_.TakeReadAheadLine()) {
-      // Taken with nothing shown and nothing written: the label, the "? ",
-      // the text and its line end go to the redirected output as one write.
-      text = *line;
-      if (asked) {
-        printer_.WriteRedirected(true, text);
-      } else {
-        printer_.WriteEntryLine(label, text);
-      }
+    // The prompt, the line as edited, and its echo: to the redirected
+    // output the typed text and its line end; the screen, which showed the
+    // line while it was typed, gets its line end too.
+    if (!asked) printer_.Print(label);
+    printer_.PutText("? ");
+    const std::string_view text = editor_.EditEntryLine();
+    if (frame_.output_redirected()) {
+      printer_.WriteRedirected(text);
+      if (!frame_.input_redirected()) screen_.PutChar('\r');
     } else {
-      if (!asked) printer_.Print(label);
-      printer_.PutText("? ");
-      text = editor_.EditEntryLine();
-      if (frame_.output_redirected()) {
-        // The typed text and its line end go to the redirected output; the
-        // screen, which showed the echo, gets its line end too.
-        printer_.WriteRedirected(false, text);
-        if (!frame_.input_redirected()) screen_.PutChar('\r');
-      } else {
-        screen_.PutChar('\r');
-      }
+      screen_.PutChar('\r');
     }
 
     std::array<std::int32_t, kItems> values{};

@@ -50,14 +50,13 @@ bool TextEquals(std::string_view a, std::string_view b) {
 }
 
 KeyText KeyReply::PollKey() {
-  Platform& platform = frame_.platform();
   if (frame_.input_redirected()) {
-    const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
+    const std::optional<std::uint8_t> byte = input_.ReadByte();
     if (!byte) frame_.EndProgram();
     return KeyText(static_cast<char>(*byte));
   }
-  while (platform.KeyWaiting()) {
-    Keystroke key = platform.ReadKey();
+  while (keyboard_.KeyWaiting()) {
+    Keystroke key = keyboard_.ReadKey();
     if (key.character == 0 && key.scan == 0) continue;  // Ctrl-Break
     // The enhanced keyboard's marker stands for no character.
     if (key.character == kEnhancedMarker ||
@@ -76,7 +75,7 @@ ReplyChoice KeyReply::WaitReplyKey() {
   // Kalendrix waits for the keyboard instead of polling in a busy loop; the
   // keys and their results are the same as with polling.
   for (key_ = PollKey(); key_.empty(); key_ = PollKey()) {
-    frame_.platform().WaitForKey();
+    keyboard_.WaitForKey();
   }
   upper_key_ = UpperCase(key_);
   // A key text equals "N" when it is that one byte.

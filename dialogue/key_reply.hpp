@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/platform.hpp"
 #include "runtime/run_frame.hpp"
 
 namespace kalendrix {
@@ -48,7 +49,9 @@ bool TextEquals(std::string_view a, std::string_view b);
 
 class KeyReply {
  public:
-  explicit KeyReply(RunFrame& frame) : frame_(frame) {}
+  // Reads the keyboard, or redirected standard input through `input`.
+  KeyReply(RunFrame& frame, Keyboard& keyboard, BlockReader& input)
+      : frame_(frame), keyboard_(keyboard), input_(input) {}
 
   // The waiting key, or the empty text when none is waiting. With standard
   // input redirected: its next byte; at its end the run ends normally.
@@ -61,6 +64,8 @@ class KeyReply {
 
  private:
   RunFrame& frame_;
+  Keyboard& keyboard_;
+  BlockReader& input_;
   KeyText key_;
   KeyText upper_key_;
 };

@@ -37,8 +37,9 @@ void EntryBuffer::Clear() {
   pending_count = 0;
 }
 
-LineEditor::LineEditor(TextScreen& screen, RunFrame& frame)
-    : screen_(screen), frame_(frame) {}
+LineEditor::LineEditor(TextScreen& screen, RunFrame& frame, Keyboard& keyboard,
+                       BlockReader& input)
+    : screen_(screen), frame_(frame), keyboard_(keyboard), input_(input) {}
 
 // The control codes that a text may hold are placed like any character;
 // the others are commands, or refused.
@@ -147,31 +148,22 @@ LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
   return Command::kIgnore;
 }
 
-std::optional<std::string_view> LineEditor::TakeReadAheadLine() {
-  if (!frame_.input_redirected() || !frame_.output_redirected()) {
-    return std::nullopt;
-  }
-  buffer_.Clear();
-  cursor_index_ = 0;
-  silent_ = true;
-  if (!TakeWholeLine(frame_.platform())) return std::nullopt;
-  return buffer_.Text();
-}
-
 std::string_view LineEditor::EditEntryLine() {
   buffer_.Clear();
   cursor_index_ = 0;
   silent_ = frame_.input_redirected() && frame_.output_redirected();
-  Platform& platform = frame_.platform();
   // A prompt that filled its row leaves the cursor behind the last column:
   // the text begins on the next row.
   KeepCursorOnText();
 
   if (frame_.input_redirected()) {
     for (;;) {
-      if (silent_) TakeCharacters(platform);
+      // The plain characters read ahead are taken as one step; the byte
+      // after them is read as the keyboard's keys are, with the cursor shown
+      // while the read may wait.
+      TakePlainRun();
       if (!silent_) screen_.ShowCursor(buffer_.insert_mode);
-      const std::optional<std::uint8_t> byte = platform.ReadStdinByte();
+      const std::optional<std::uint8_t> byte = input_.ReadByte();
       if (!silent_) screen_.HideCursor();
       if (!byte) {
         PlacePending();
@@ -184,13 +176,8 @@ std::string_view LineEditor::EditEntryLine() {
         // A byte that the keyboard could not send: refused.
         PlacePending();
         screen_.SoundBell();
-      } else if (const Command command = ByteCommand(*byte);
-                 command == Command::kCharacter && silent_) {
-        // Nothing is shown: the character only joins the pending group.
-        AddPending(*byte);
-        continue;
       } else {
-        done = Act(command, *byte);
+        done = Act(ByteCommand(*byte), *byte);
       }
       KeepCursorOnText();
       if (done) return buffer_.Text();
@@ -200,12 +187,12 @@ std::string_view LineEditor::EditEntryLine() {
   for (;;) {
     // Characters typed ahead are gathered; they are placed as soon as the
     // typist pauses.
-    if (buffer_.pending_count > 0 && !platform.KeyWaiting()) {
+    if (buffer_.pending_count > 0 && !keyboard_.KeyWaiting()) {
       PlacePending();
       KeepCursorOnText();
     }
     screen_.ShowCursor(buffer_.insert_mode);
-    const Keystroke key = platform.ReadKey();
+    const Keystroke key = keyboard_.ReadKey();
     screen_.HideCursor();
     const bool done = Act(KeyCommand(key), key.character);
     KeepCursorOnText();
@@ -213,15 +200,9 @@ std::string_view LineEditor::EditEntryLine() {
   }
 }
 
-bool LineEditor::Act(Command command, std::uint8_t character) {
-  if (command == Command::kCharacter) {
-    AddPending(character);
-    return false;
-  }
-  PlacePending();
+void LineEditor::ActOnCommand(Command command) {
   EntryBuffer& b = buffer_;
   switch (command) {
-    case Command::kEnter:
     case Command::kLeft:
     case Command::kRight:
     case Command::kHome:
@@ -239,9 +220,8 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
   }
   switch (command) {
     case Command::kCharacter:
-      break;
     case Command::kEnter:
-      return true;
+      break;
     case Command::kBackspace:
       if (b.edit_position > 0) {
         --b.edit_position;
@@ -325,7 +305,6 @@ bool LineEditor::Act(Command command, std::uint8_t character) {
       KeepCursorOnText();
       frame_.BreakProgram();
   }
-  return false;
 }
 
 const std::array<bool, 256> LineEditor::kPlainBytes = [] {
@@ -340,57 +319,70 @@ const std::array<bool, 256> LineEditor::kPlainBytes = [] {
   return plain;
 }();
 
-std::size_t LineEditor::PlainRun(std::span<const std::uint8_t> bytes) {
+void LineEditor::TakePlainRun() {
+  const std::span<const std::uint8_t> unread = input_.Unread();
+  EntryBuffer& b = buffer_;
   std::size_t run = 0;
-  while (run < bytes.size() && IsPlainCharacter(bytes[run])) ++run;
-  return run;
-}
-
-bool LineEditor::TakeWholeLine(Platform& platform) {
-  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
-  // A line longer than the text can hold is not taken whole, so the bytes
-  // are looked at only up to the first one past that length. Each is copied
-  // into the text as it is looked at, which for lines of a date's length
-  // costs less than a scan and then a copy; for a line not taken, the empty
-  // text is closed again.
-  const std::size_t most = std::min(
-      unread.size(), static_cast<std::size_t>(EntryBuffer::kMaxLength) + 1);
-  std::size_t length = 0;
-  for (; length < most && IsPlainCharacter(unread[length]); ++length) {
-    buffer_.text[length] = unread[length];
+  // The characters join the pending group as each would join it byte by
+  // byte, and every full group is placed as the next character comes. A run
+  // that ends inside the block read ahead is placed before any wait, and so
+  // in one step with what is pending when the text holds all of it: each
+  // group of it would then be placed in turn, with the same result.
+  if (b.pending_count == 0 && !b.insert_mode && b.edit_position == b.length) {
+    // Behind the end of the text, as at a line's start: each byte is copied
+    // there as it is looked at, which for a run of a date's length costs
+    // less than a scan and then a copy. Nothing behind the text's length is
+    // ever read, so a run that is not placed this way leaves no trace.
+    const int length = b.length;
+    const std::size_t most = std::min(
+        unread.size(),
+        static_cast<std::size_t>(EntryBuffer::kMaxLength - length) + 1);
+    std::uint8_t* const to = &b.text[static_cast<std::size_t>(length)];
+    for (; run < most && IsPlainCharacter(unread[run]); ++run) {
+      to[run] = unread[run];
+    }
+    if (run < most) {
+      if (run == 0) return;
+      b.length = length + static_cast<int>(run);
+      b.text[static_cast<std::size_t>(b.length)] = 0;
+      b.edit_position = b.length;
+      ShowChange(length, length);
+      KeepCursorOnText();
+      input_.Skip(run);
+      return;
+    }
   }
-  if (length == most || ByteCommand(unread[length]) != Command::kEnter) {
-    buffer_.text[0] = 0;
-    return false;
+  while (run < unread.size() && IsPlainCharacter(unread[run])) ++run;
+  if (run == 0) return;
+  const int count = b.pending_count + static_cast<int>(run);
+  const int new_length = b.insert_mode
+                             ? b.length + count
+                             : std::max(b.length, b.edit_position + count);
+  if (run < unread.size() && new_length <= EntryBuffer::kMaxLength) {
+    PlacePending();
+    Place(unread.data(), static_cast<int>(run));
+    KeepCursorOnText();
+    input_.Skip(run);
+    return;
   }
-  // The text was empty and in overwrite mode, with nothing shown: the
-  // characters are the text now, and the edit position is behind them.
-  buffer_.length = static_cast<int>(length);
-  buffer_.text[length] = 0;
-  buffer_.edit_position = buffer_.length;
-  platform.SkipStdin(length + 1);
-  return true;
-}
-
-void LineEditor::TakeCharacters(Platform& platform) {
-  const std::span<const std::uint8_t> unread = platform.UnreadStdin();
-  // The run of plain characters at the front of what is read ahead ...
-  const std::size_t run = PlainRun(unread);
-  // ... joins the pending group in pieces; a full group is placed before
-  // the next character joins it.
+  // Else group by group, as byte by byte: a full group is placed before the
+  // next character joins it, and a cursor that placing left behind the last
+  // column goes on to the next row, as after any key.
   for (std::size_t taken = 0; taken < run;) {
-    if (buffer_.pending_count == EntryBuffer::kMaxPending) PlacePending();
-    const std::size_t room = static_cast<std::size_t>(EntryBuffer::kMaxPending -
-                                                      buffer_.pending_count);
+    if (b.pending_count == EntryBuffer::kMaxPending) {
+      PlacePending();
+      KeepCursorOnText();
+    }
+    const std::size_t room =
+        static_cast<std::size_t>(EntryBuffer::kMaxPending - b.pending_count);
     const std::size_t piece = std::min(run - taken, room);
-    std::memcpy(
-        reinterpret_cast<char*>(
-            &buffer_.pending[static_cast<std::size_t>(buffer_.pending_count)]),
-        reinterpret_cast<const char*>(&unread[taken]), piece);
-    buffer_.pending_count += static_cast<int>(piece);
+    std::memcpy(reinterpret_cast<char*>(
+                    &b.pending[static_cast<std::size_t>(b.pending_count)]),
+                reinterpret_cast<const char*>(&unread[taken]), piece);
+    b.pending_count += static_cast<int>(piece);
     taken += piece;
   }
-  platform.SkipStdin(run);
+  input_.Skip(run);
 }
 
 void LineEditor::AddPending(std::uint8_t character) {
@@ -398,14 +390,14 @@ void LineEditor::AddPending(std::uint8_t character) {
   buffer_.pending[buffer_.pending_count++] = character;
 }
 
-void LineEditor::PlacePending() {
-  if (buffer_.pending_count == 0) return;
+void LineEditor::PlaceGroup() {
   const int count = buffer_.pending_count;
   buffer_.pending_count = 0;
   Place(buffer_.pending.data(), count);
 }
 
-void LineEditor::Place(const std::uint8_t* characters, int count) {
+[[gnu::always_inline]] inline void LineEditor::Place(
+    const std::uint8_t* characters, int count) {
   EntryBuffer& b = buffer_;
   const int position = b.edit_position;
   const int old_length = b.length;
@@ -442,8 +434,7 @@ void LineEditor::MoveTo(int position) {
   MoveCursor(position);
 }
 
-void LineEditor::ShowChange(int from, int old_length) {
-  if (silent_) return;
+void LineEditor::ShowShownChange(int from, int old_length) {
   MoveCursor(from);
   for (int index = from; index < buffer_.length; ++index) {
     screen_.PutChar(buffer_.text[index]);
@@ -482,8 +473,8 @@ void LineEditor::PutCellAt(int index) {
   cursor_index_ = index + 1;
 }
 
-void LineEditor::KeepCursorOnText() {
-  if (silent_ || screen_.cursor_column() != screen_.width() + 1) return;
+void LineEditor::KeepCursorOnShownText() {
+  if (screen_.cursor_column() != screen_.width() + 1) return;
   PutCellAt(cursor_index_);
   CursorBack();
 }

@@ -45,19 +45,16 @@ struct EntryBuffer {
 
 class LineEditor {
  public:
-  LineEditor(TextScreen& screen, RunFrame& frame);
+  // Echoes through `screen`; reads the keyboard, or redirected standard
+  // input through `input` (the run's flags in `frame` tell which).
+  LineEditor(TextScreen& screen, RunFrame& frame, Keyboard& keyboard,
+             BlockReader& input);
 
   // Reads and edits one line up to Enter and returns its text (bytes 1 to
   // 255). Does not return on the break key (the run ends through
   // BreakProgram) or at the end of redirected input (error "Input past end
   // of file"). The text stays valid until the next line is edited.
   std::string_view EditEntryLine();
-  // With standard input and output both redirected, nothing is shown: the
-  // next line is then taken in one pass when it is read ahead whole (plain
-  // characters and Enter), with the text EditEntryLine would give it and
-  // nothing written. Nothing, with nothing taken, for any other input,
-  // which EditEntryLine then takes byte by byte.
-  std::optional<std::string_view> TakeReadAheadLine();
 
   const EntryBuffer& buffer() const { return buffer_; }
 
@@ -91,26 +88,38 @@ class LineEditor {
   static constexpr Command ByteCommand(std::uint8_t byte);
 
   // Carries out one key; returns true when the key was Enter.
-  bool Act(Command command, std::uint8_t character);
+  // A character joins the pending group, and Enter, after what is pending,
+  // ends the line, in line; every other key is a command.
+  bool Act(Command command, std::uint8_t character) {
+    if (command == Command::kCharacter) {
+      AddPending(character);
+      return false;
+    }
+    PlacePending();
+    if (command == Command::kEnter) {
+      buffer_.insert_mode = false;
+      return true;
+    }
+    ActOnCommand(command);
+    return false;
+  }
+  // Carries out a command other than a character or Enter.
+  void ActOnCommand(Command command);
 
-  // With nothing shown, the characters at the front of the input already
-  // read ahead only join the pending group: they are taken in one pass, as
-  // AddPending would take them one by one.
-  void TakeCharacters(Platform& platform);
-  // The same at the start of a line, for a line read ahead whole: its
-  // plain characters, no more than the text holds, and Enter. They become
-  // the text in one pass over them, as their groups would one after
-  // another, and true is given; false, with nothing taken, for any other
-  // input.
-  bool TakeWholeLine(Platform& platform);
+  // The run of plain characters at the front of redirected input read
+  // ahead, taken in one step with the result of taking them byte by byte;
+  // a line of a date's length is one step and Enter.
+  void TakePlainRun();
   // A byte of redirected input that is placed as a character.
   static bool IsPlainCharacter(std::uint8_t byte) { return kPlainBytes[byte]; }
   // IsPlainCharacter for every byte, looked up.
   static const std::array<bool, 256> kPlainBytes;
-  // The number of plain characters at the front of `bytes`.
-  static std::size_t PlainRun(std::span<const std::uint8_t> bytes);
   void AddPending(std::uint8_t character);
-  void PlacePending();
+  void PlacePending() {
+    if (buffer_.pending_count > 0) PlaceGroup();
+  }
+  // Places the pending group, which is not empty.
+  void PlaceGroup();
   // Places `count` characters at the edit position as one step, or refuses
   // them all with the bell when the text would grow past its limit.
   void Place(const std::uint8_t* characters, int count);
@@ -121,17 +130,27 @@ class LineEditor {
   // Rewrites the cells from `from` to the end of the text, blanks the cells
   // that a text of `old_length` held beyond it, and brings the cursor back to
   // the edit position.
-  void ShowChange(int from, int old_length);
+  // Nothing is shown when silent.
+  void ShowChange(int from, int old_length) {
+    if (!silent_) ShowShownChange(from, old_length);
+  }
+  void ShowShownChange(int from, int old_length);
   // Moves the screen cursor cell by cell to the cell of `index`.
   void MoveCursor(int index);
   void CursorBack();
   void PutCellAt(int index);
   // A cursor that has passed the last column goes on to the next row at once.
-  void KeepCursorOnText();
+  // Nothing is shown when silent, so there is nothing to do.
+  void KeepCursorOnText() {
+    if (!silent_) KeepCursorOnShownText();
+  }
+  void KeepCursorOnShownText();
   void ToggleKeyLabelLine();
 
   TextScreen& screen_;
   RunFrame& frame_;
+  Keyboard& keyboard_;
+  BlockReader& input_;
   EntryBuffer buffer_;
   // Nothing is shown when both standard input and output are redirected.
   bool silent_ = false;

@@ -1,9 +1,10 @@
-// The machine as Kalendrix sees it, in four small interfaces: a PC-style
-// text display (Video), the keyboard, the standard streams and the services
-// of the host. The program's modules use nothing else of the machine, so the
-// whole program runs against any back-end: the terminal, the Windows
-// console, the browser (platform/terminal, platform/windows, platform/web)
-// or the scripted one of the tests (tests/support/memory_platform).
+// The machine as Kalendrix sees it, in small parts: a PC-style text
+// display (Video), the keyboard, standard input as a block reader and
+// standard output as a block writer, and the services of the host. The
+// program's modules use nothing else of the machine, so the whole program runs
+// against any back-end: the terminal, the Windows console, the browser
+// (platform/terminal, platform/windows, platform/web) or the scripted one of
+// the tests (tests/support/memory_platform).
 #pragma once
 
 #include <cstdint>
@@ -110,112 +111,143 @@ class Keyboard {
   ~Keyboard() = default;
 };
 
-// --- Streams: standard input and output, each the console or redirected.
-// A byte read or written within the current block costs no call into the
-// back-end; the back-end is called only at a block's end.
-class Streams {
+// --- Standard input and output, each the console or redirected: a block
+// reader and a block writer. A byte read or written within the current
+// block costs no call into the back-end; the back-end is called only at a
+// block's end.
+
+// The back-end's side of standard input.
+class InputBlockSource {
  public:
-  virtual bool StdinIsConsole() const = 0;
-  virtual bool StdoutIsConsole() const = 0;
+  // The next block of standard input, in the source's own storage and valid
+  // until the next call; empty at the input's end.
+  virtual std::span<const std::uint8_t> NextInputBlock() = 0;
+
+ protected:
+  InputBlockSource() = default;
+  ~InputBlockSource() = default;
+};
+
+class BlockReader final {
+ public:
+  explicit BlockReader(InputBlockSource& source) : source_(source) {}
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
+
   // The next byte of redirected standard input; nothing at its end.
-  std::optional<std::uint8_t> ReadStdinByte() {
-    if (stdin_next_ != stdin_end_) return *stdin_next_++;
-    return NextStdinBlock();
+  [[gnu::always_inline]] std::optional<std::uint8_t> ReadByte() {
+    if (next_ != end_) return *next_++;
+    return NextBlock();
   }
-  // The rest of standard input's current block, read ahead already; it may
-  // be empty before the input's end. SkipStdin(n) takes its first n bytes.
-  std::span<const std::uint8_t> UnreadStdin() const {
-    return {stdin_next_, stdin_end_};
+  // The rest of the current block, read ahead already; it may be empty
+  // before the input's end. Skip(n) takes its first n bytes.
+  std::span<const std::uint8_t> Unread() const { return {next_, end_}; }
+  void Skip(std::size_t count) { next_ += count; }
+
+ private:
+  // The current block is used up: the source gives the next one, whose
+  // first byte is taken.
+  [[gnu::noinline]] std::optional<std::uint8_t> NextBlock() {
+    const std::span<const std::uint8_t> block = source_.NextInputBlock();
+    if (block.empty()) return std::nullopt;
+    next_ = block.data() + 1;
+    end_ = block.data() + block.size();
+    return block[0];
   }
-  void SkipStdin(std::size_t count) { stdin_next_ += count; }
-  // Bytes for standard output. They are gathered in the back-end's block
-  // and leave it when it is full and at every Update.
-  void WriteStdout(std::string_view bytes) {
-    const auto room = static_cast<std::size_t>(stdout_end_ - stdout_next_);
+
+  InputBlockSource& source_;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+};
+
+class BlockWriter;
+
+// The back-end's side of standard output.
+class OutputBlockSink {
+ public:
+  // `bytes` do not fit in the rest of the writer's block: the sink takes
+  // what the block holds (Gathered, ClearGathered) and makes room, or takes
+  // `bytes` itself. Empty `bytes` ask for room alone.
+  virtual void OutputBlockFull(BlockWriter& writer, std::string_view bytes) = 0;
+
+ protected:
+  OutputBlockSink() = default;
+  ~OutputBlockSink() = default;
+};
+
+class BlockWriter final {
+ public:
+  // Bytes are gathered in `block`, the sink's storage; an empty block sends
+  // every write to the sink.
+  BlockWriter(OutputBlockSink& sink, std::span<char> block) : sink_(sink) {
+    SetBlock(block);
+  }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Bytes for standard output. They are gathered in the block and leave it
+  // when it is full and at every Update.
+  [[gnu::always_inline]] void Write(std::string_view bytes) {
+    const auto room = static_cast<std::size_t>(end_ - next_);
     if (bytes.size() > room) {
-      StdoutBlockFull(bytes);
+      sink_.OutputBlockFull(*this, bytes);
       return;
     }
     // An empty view may hold no pointer at all, which memcpy must not get.
     if (bytes.empty()) return;
     // The copy comes last, so that nothing waits for it.
-    char* const at = stdout_next_;
-    stdout_next_ = at + bytes.size();
+    char* const at = next_;
+    next_ = at + bytes.size();
     std::memcpy(at, bytes.data(), bytes.size());
   }
   // The free rest of the block, at least `size` bytes, to be written in
-  // place and then declared with StdoutWritten; none when the block cannot
-  // hold that many.
-  OutputRoom StdoutRoom(std::size_t size) {
-    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) >= size) {
-      return {stdout_next_, stdout_end_};
-    }
-    return StdoutRoomInNextBlock(size);
+  // place and then declared with Written; none when the block cannot hold
+  // that many.
+  OutputRoom Room(std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) >= size) return {next_, end_};
+    return RoomInNextBlock(size);
   }
-  // The bytes up to `end` in the room that StdoutRoom gave are written;
-  // nothing else may write in between.
-  void StdoutWritten(char* end) { stdout_next_ = end; }
+  // The bytes up to `end` in the room that Room gave are written; nothing
+  // else may write in between.
+  void Written(char* end) { next_ = end; }
+
+  // --- The sink's side.
+  void SetBlock(std::span<char> block) {
+    begin_ = next_ = block.data();
+    end_ = block.data() + block.size();
+  }
+  std::string_view Gathered() const {
+    return {begin_, static_cast<std::size_t>(next_ - begin_)};
+  }
+  void ClearGathered() { next_ = begin_; }
+
+ private:
+  // Room once the block's rest is too small: the block is handed on and the
+  // room looked for again. Kept out of line, so that the common case stays
+  // a comparison where it is used.
+  [[gnu::noinline]] OutputRoom RoomInNextBlock(std::size_t size) {
+    // No bytes, but a real pointer: the sink may copy them.
+    sink_.OutputBlockFull(*this, std::string_view("", 0));
+    if (static_cast<std::size_t>(end_ - next_) < size) return {};
+    return {next_, end_};
+  }
+
+  OutputBlockSink& sink_;
+  char* begin_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// --- Host: what the standard streams are, the environment, break
+// checking, the pause, and bringing what the user sees up to date.
+class Host {
+ public:
+  virtual bool StdinIsConsole() const = 0;
+  virtual bool StdoutIsConsole() const = 0;
   // Standard input or output failed during the run: what the process entry
   // tells the user once the console is given back ("cannot write standard
   // output: No space left on device"); empty while nothing has failed.
   virtual std::string StreamFault() const { return {}; }
-
- private:
-  // StdoutRoom once the block's rest is too small: the block is handed on
-  // and the room looked for again. Kept out of line, so that the common
-  // case stays a comparison where it is used.
-  [[gnu::noinline]] OutputRoom StdoutRoomInNextBlock(std::size_t size) {
-    // No bytes, but a real pointer: the back-end may copy them.
-    StdoutBlockFull(std::string_view("", 0));
-    if (static_cast<std::size_t>(stdout_end_ - stdout_next_) < size) {
-      return {};
-    }
-    return {stdout_next_, stdout_end_};
-  }
-
- protected:
-  Streams() = default;
-  ~Streams() = default;
-  // The stream blocks point into the back-end's own storage.
-  Streams(const Streams&) = delete;
-  Streams& operator=(const Streams&) = delete;
-
-  // The unread rest of the current block of standard input.
-  void SetStdinBlock(const std::uint8_t* begin, const std::uint8_t* end) {
-    stdin_next_ = begin;
-    stdin_end_ = end;
-  }
-  // The current block of standard input is used up: the back-end reads the
-  // next one and takes its first byte, or returns nothing at the end.
-  virtual std::optional<std::uint8_t> NextStdinBlock() = 0;
-
-  // The block that written bytes are gathered in; an empty one sends every
-  // write to StdoutBlockFull.
-  void SetStdoutBlock(char* begin, char* end) {
-    stdout_begin_ = stdout_next_ = begin;
-    stdout_end_ = end;
-  }
-  std::string_view StdoutGathered() const {
-    return {stdout_begin_,
-            static_cast<std::size_t>(stdout_next_ - stdout_begin_)};
-  }
-  void ClearStdoutGathered() { stdout_next_ = stdout_begin_; }
-  // `bytes` do not fit in the rest of the block: the back-end takes what
-  // the block holds and makes room. Empty `bytes` ask for room alone.
-  virtual void StdoutBlockFull(std::string_view bytes) = 0;
-
- private:
-  const std::uint8_t* stdin_next_ = nullptr;
-  const std::uint8_t* stdin_end_ = nullptr;
-  char* stdout_begin_ = nullptr;
-  char* stdout_next_ = nullptr;
-  char* stdout_end_ = nullptr;
-};
-
-// --- Host: the environment, break checking, the pause, and bringing what
-// the user sees up to date.
-class Host {
- public:
   // The environment entries, "NAME=value", in their order.
   virtual std::vector<std::string> Environment() const = 0;
   virtual bool BreakChecking() const = 0;
@@ -231,9 +263,14 @@ class Host {
   ~Host() = default;
 };
 
-// The whole machine, as the composition root hands it to the program.
-class Platform : public Video, public Keyboard, public Streams, public Host {
+// The whole machine, which only the composition root holds: it hands each
+// module the parts that module uses.
+class Platform : public Video, public Keyboard, public Host {
  public:
+  // Standard input and output.
+  virtual BlockReader& input() = 0;
+  virtual BlockWriter& output() = 0;
+
   Platform() = default;
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;

@@ -1,61 +1,56 @@
 #include "runtime/direct_console_output.hpp"
 
 namespace kalendrix {
-namespace {
 
-void LineFeed(Platform& platform, int& row) {
-  if (row + 1 < platform.Height()) {
+void DirectConsoleOutput::LineFeed(int& row) {
+  if (row + 1 < video_.Height()) {
     ++row;
     return;
   }
   // At the last row the whole screen moves up; the new row keeps the
   // colours of the row it replaces, as the driver blanks it with them.
-  const int last = platform.Height() - 1;
-  const std::uint8_t attribute = platform.GetCell(last, 0).attribute;
-  platform.ScrollUp(0, 0, last, platform.Width() - 1, 1, attribute);
+  const int last = video_.Height() - 1;
+  const std::uint8_t attribute = video_.GetCell(last, 0).attribute;
+  video_.ScrollUp(0, 0, last, video_.Width() - 1, 1, attribute);
 }
 
-}  // namespace
-
-void DirectConsoleOutput(Platform& platform, std::uint8_t byte) {
-  if (!platform.StdoutIsConsole()) {
+void DirectConsoleOutput::Write(std::uint8_t byte) {
+  if (!host_.StdoutIsConsole()) {
     const char c = static_cast<char>(byte);
-    platform.WriteStdout(std::string_view(&c, 1));
+    output_.Write(std::string_view(&c, 1));
     return;
   }
-  int row = platform.CursorRow();
-  int column = platform.CursorColumn();
+  int row = video_.CursorRow();
+  int column = video_.CursorColumn();
   switch (byte) {
     case '\a':
-      platform.Bell();
+      video_.Bell();
       return;
     case '\r':
       column = 0;
       break;
     case '\n':
-      LineFeed(platform, row);
+      LineFeed(row);
       break;
     case '\b':
       if (column > 0) --column;
       break;
     default: {
-      Cell cell = platform.GetCell(row, column);
+      Cell cell = video_.GetCell(row, column);
       cell.character = byte;
-      platform.PutCell(row, column, cell);
-      if (++column == platform.Width()) {
+      video_.PutCell(row, column, cell);
+      if (++column == video_.Width()) {
         column = 0;
-        LineFeed(platform, row);
+        LineFeed(row);
       }
       break;
     }
   }
-  platform.SetCursorPosition(row, column);
+  video_.SetCursorPosition(row, column);
 }
 
-void DirectConsoleOutput(Platform& platform, std::string_view bytes) {
-  for (const char c : bytes) {
-    DirectConsoleOutput(platform, static_cast<std::uint8_t>(c));
-  }
+void DirectConsoleOutput::Write(std::string_view bytes) {
+  for (const char c : bytes) Write(static_cast<std::uint8_t>(c));
 }
 
 }  // namespace kalendrix

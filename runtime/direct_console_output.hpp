@@ -1,7 +1,7 @@
-// Direct console output of one byte, as the console driver of the PC did it:
-// with standard output on the console the byte is placed at the console's
-// cursor in the colours already in the cell (a line end at the last row moves
-// the whole screen up, the bell byte sounds the bell); with standard output
+// Direct console output, as the console driver of the PC did it: with
+// standard output on the console a byte is placed at the console's cursor
+// in the colours already in the cell (a line end at the last row moves the
+// whole screen up, the bell byte sounds the bell); with standard output
 // redirected the byte is written there.
 #pragma once
 
@@ -12,7 +12,22 @@
 
 namespace kalendrix {
 
-void DirectConsoleOutput(Platform& platform, std::uint8_t byte);
-void DirectConsoleOutput(Platform& platform, std::string_view bytes);
+class DirectConsoleOutput {
+ public:
+  // Writes on `video`, or to `output` when `host` says standard output is
+  // not the console.
+  DirectConsoleOutput(Video& video, BlockWriter& output, const Host& host)
+      : video_(video), output_(output), host_(host) {}
+
+  void Write(std::uint8_t byte);
+  void Write(std::string_view bytes);
+
+ private:
+  void LineFeed(int& row);
+
+  Video& video_;
+  BlockWriter& output_;
+  const Host& host_;
+};
 
 }  // namespace kalendrix

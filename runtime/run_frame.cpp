@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "runtime/direct_console_output.hpp"
-
 namespace kalendrix {
 
 void RunFrame::SetRedirection(bool input_redirected, bool output_redirected) {
@@ -12,13 +10,13 @@ void RunFrame::SetRedirection(bool input_redirected, bool output_redirected) {
 }
 
 void RunFrame::SwitchBreakCheckingOff() {
-  saved_break_check_ = platform_.BreakChecking();
-  platform_.SetBreakChecking(false);
+  saved_break_check_ = host_.BreakChecking();
+  host_.SetBreakChecking(false);
   break_checking_changed_ = true;
 }
 
 void RunFrame::ConsoleLineEnd() {
-  DirectConsoleOutput(platform_, "\r\n");
+  console_.Write("\r\n");
   if (screen_ != nullptr) screen_->TrackLineEnd();
 }
 
@@ -31,15 +29,15 @@ void RunFrame::FatalError(MessageCode code) {
   const MessageCode normal = NormalizeMessageCode(code);
   pending_code_ = normal;
   ConsoleLineEnd();
-  DirectConsoleOutput(platform_, MessageText(normal));
+  console_.Write(MessageText(normal));
   if (normal < message::kFirstStartupFailure) {
     char address[10];
     std::snprintf(address, sizeof address, "%04X:%04X", site.base, site.offset);
-    DirectConsoleOutput(platform_, MessageText(message::kIn));
-    DirectConsoleOutput(platform_, MessageText(message::kModule));
-    DirectConsoleOutput(platform_, kModuleName);
-    DirectConsoleOutput(platform_, MessageText(message::kAtAddress));
-    DirectConsoleOutput(platform_, address);
+    console_.Write(MessageText(message::kIn));
+    console_.Write(MessageText(message::kModule));
+    console_.Write(kModuleName);
+    console_.Write(MessageText(message::kAtAddress));
+    console_.Write(address);
   }
   ConsoleLineEnd();
   FinishRun();
@@ -51,20 +49,20 @@ void RunFrame::EndProgram() {
 }
 
 void RunFrame::BreakProgram() {
-  platform_.DiscardTypeAhead();
-  DirectConsoleOutput(platform_, MessageText(message::kBreak));
+  keyboard_.DiscardTypeAhead();
+  console_.Write(MessageText(message::kBreak));
   pending_code_ = message::kBreak;
   FinishRun();
 }
 
 void RunFrame::ReturnKeyWait() {
   ConsoleLineEnd();
-  DirectConsoleOutput(platform_, MessageText(message::kHitAnyKey));
+  console_.Write(MessageText(message::kHitAnyKey));
   // Keys typed during the pause are thrown away: only a key pressed after
   // it ends the wait.
-  platform_.Pause();
-  platform_.DiscardTypeAhead();
-  platform_.ReadKey();
+  host_.Pause();
+  keyboard_.DiscardTypeAhead();
+  keyboard_.ReadKey();
   ConsoleLineEnd();
 }
 
@@ -76,10 +74,10 @@ void RunFrame::FinishRun() {
   }
   if (screen_ != nullptr && screen_->used()) screen_->RestoreStartScreen();
   if (break_checking_changed_) {
-    platform_.SetBreakChecking(saved_break_check_);
+    host_.SetBreakChecking(saved_break_check_);
     break_checking_changed_ = false;
   }
-  platform_.Update();
+  host_.Update();
   throw ProcessEnd{0, true};
 }
 

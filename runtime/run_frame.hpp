@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "runtime/direct_console_output.hpp"
 #include "runtime/messages.hpp"
 
 namespace kalendrix {
@@ -43,9 +44,11 @@ struct InlineError {
 
 class RunFrame : public ErrorRaiser {
  public:
-  explicit RunFrame(Platform& platform) : platform_(platform) {}
-
-  Platform& platform() { return platform_; }
+  // The ends of the run read the key of the key wait, pause, give break
+  // checking back, bring the display up to date and write their reports by
+  // direct console output.
+  RunFrame(Keyboard& keyboard, Host& host, DirectConsoleOutput& console)
+      : keyboard_(keyboard), host_(host), console_(console) {}
 
   // Set once at start from the platform's device information.
   void SetRedirection(bool input_redirected, bool output_redirected);
@@ -80,7 +83,9 @@ class RunFrame : public ErrorRaiser {
   // A line end by direct console output, tracked by the text screen.
   void ConsoleLineEnd();
 
-  Platform& platform_;
+  Keyboard& keyboard_;
+  Host& host_;
+  DirectConsoleOutput& console_;
   RunScreen* screen_ = nullptr;
   bool input_redirected_ = false;
   bool output_redirected_ = false;

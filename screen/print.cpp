@@ -10,26 +10,19 @@ namespace kalendrix {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kQuestionMark = "? ";
-
-char* PutLineEnd(char* out) {
-  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-  return out + kLineEnd.size();
-}
 
 }  // namespace
 
-ComposerRoom NextRedirectedRoom(Platform& platform, ComposerRoom room,
+ComposerRoom NextRedirectedRoom(BlockWriter& output, ComposerRoom room,
                                 char* written, std::size_t size, char* buffer,
                                 std::size_t capacity) {
   if (room.in_block) {
-    platform.StdoutWritten(written);
+    output.Written(written);
   } else if (written != room.out) {
-    platform.WriteStdout(std::string_view(
+    output.Write(std::string_view(
         room.out, static_cast<std::size_t>(written - room.out)));
   }
-  if (const OutputRoom block = platform.StdoutRoom(size);
-      block.next != nullptr) {
+  if (const OutputRoom block = output.Room(size); block.next != nullptr) {
     return {block.next, block.end, true};
   }
   return {buffer, buffer + capacity, false};
@@ -41,10 +34,9 @@ void ShowOnScreen(TextScreen& screen, const char* begin, const char* end) {
   }
 }
 
-Printer::Printer(TextScreen& screen, Platform& platform, bool output_redirected)
-    : screen_(screen),
-      platform_(platform),
-      output_redirected_(output_redirected) {}
+Printer::Printer(TextScreen& screen, BlockWriter& output,
+                 bool output_redirected)
+    : screen_(screen), output_(output), output_redirected_(output_redirected) {}
 
 int Printer::column() const {
   return output_redirected_ ? count_ : screen_.cursor_column();
@@ -52,7 +44,7 @@ int Printer::column() const {
 
 void Printer::Emit(std::string_view bytes) {
   count_ += static_cast<int>(bytes.size());
-  platform_.WriteStdout(bytes);
+  output_.Write(bytes);
 }
 
 void Printer::LineEnd() {
@@ -85,31 +77,9 @@ void Printer::PutText(std::string_view text) {
   for (const char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
-void Printer::WriteRedirected(bool question_mark, std::string_view text) {
-  const std::size_t lead = question_mark ? kQuestionMark.size() : 0;
-  // All of it goes in place when the block has room.
-  const OutputRoom room =
-      platform_.StdoutRoom(lead + text.size() + kLineEnd.size());
-  if (room.next == nullptr) {
-    if (question_mark) Emit(kQuestionMark);
-    Emit(text);
-    LineEnd();
-    return;
-  }
-  char* const at = room.next + lead;
-  if (question_mark) {
-    std::memcpy(room.next, kQuestionMark.data(), kQuestionMark.size());
-  }
-  platform_.StdoutWritten(PutLineEnd(at + text.size()));
-  count_ = 1;
-  // The text's copy comes last, so that nothing waits for it.
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-}
-
-void Printer::WriteEntryLine(const PrintTemplate& label,
-                             std::string_view text) {
-  Print(label);
-  WriteRedirected(true, text);
+void Printer::WriteRedirected(std::string_view text) {
+  Emit(text);
+  LineEnd();
 }
 
 template <bool kRedirected>

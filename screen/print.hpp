@@ -211,7 +211,7 @@ struct ComposerRoom {
 // it, so that the composer itself stays in registers. Redirected: the bytes
 // written in `room` up to `written` are handed on, and room for `size` more
 // is found, in the output block or else in `buffer` (of `capacity` bytes).
-ComposerRoom NextRedirectedRoom(Platform& platform, ComposerRoom room,
+ComposerRoom NextRedirectedRoom(BlockWriter& output, ComposerRoom room,
                                 char* written, std::size_t size, char* buffer,
                                 std::size_t capacity);
 // On the screen: the bytes from `begin` to `end`, one by one.
@@ -240,17 +240,17 @@ class LineComposer {
   // A number's text, and the line end that it may be moved on behind.
   static constexpr std::size_t kNumberRoom = Room(NumberText::kCapacity + 2);
 
-  LineComposer(TextScreen& screen, Platform& platform, int column,
+  LineComposer(TextScreen& screen, BlockWriter& output, int column,
                Buffer& buffer)
       : screen_(screen),
-        platform_(platform),
+        output_(output),
         buffer_(buffer.data()),
         width_(screen.width()),
         column_(column) {
     if constexpr (kRedirected) {
       // The rest of the output block, whatever its size: the first Reserve
       // asks for more only when it is too small.
-      const OutputRoom block = platform.StdoutRoom(0);
+      const OutputRoom block = output.Room(0);
       room_ = {block.next, block.end, true};
     } else {
       room_ = {buffer_, buffer_ + kCapacity, false};
@@ -263,7 +263,7 @@ class LineComposer {
     if constexpr (kRedirected) {
       if (static_cast<std::size_t>(room_.end - out_) >= size) return;
       room_ =
-          NextRedirectedRoom(platform_, room_, out_, size, buffer_, kCapacity);
+          NextRedirectedRoom(output_, room_, out_, size, buffer_, kCapacity);
       out_ = room_.out;
     }
   }
@@ -322,9 +322,9 @@ class LineComposer {
   int Finish() {
     if constexpr (kRedirected) {
       if (room_.in_block) {
-        platform_.StdoutWritten(out_);
+        output_.Written(out_);
       } else {
-        platform_.WriteStdout(std::string_view(
+        output_.Write(std::string_view(
             room_.out, static_cast<std::size_t>(out_ - room_.out)));
       }
     }
@@ -346,8 +346,8 @@ class LineComposer {
   void PlaceLongText(std::string_view text) {
     column_ += static_cast<int>(text.size());
     if constexpr (kRedirected) {
-      room_ = NextRedirectedRoom(platform_, room_, out_, 0, buffer_, 0);
-      platform_.WriteStdout(text);
+      room_ = NextRedirectedRoom(output_, room_, out_, 0, buffer_, 0);
+      output_.Write(text);
       room_ = {buffer_, buffer_ + kCapacity, false};
       out_ = buffer_;
     } else {
@@ -359,7 +359,7 @@ class LineComposer {
   }
 
   TextScreen& screen_;
-  Platform& platform_;
+  BlockWriter& output_;
   char* const buffer_;
   const int width_;
   int column_;
@@ -369,7 +369,9 @@ class LineComposer {
 
 class Printer {
  public:
-  Printer(TextScreen& screen, Platform& platform, bool output_redirected);
+  // Prints through the text screen, or with `output_redirected` to standard
+  // output.
+  Printer(TextScreen& screen, BlockWriter& output, bool output_redirected);
 
   // The items in their order. A number prints as its text and a blank.
   void Print(std::initializer_list<PrintItem> items) {
@@ -396,13 +398,9 @@ class Printer {
   void PutChar(std::uint8_t character);
   // The characters of `text` as PutChar writes them.
   void PutText(std::string_view text);
-  // The date entry's "? " when asked for, its typed text and a line end,
-  // written to redirected output as PutText and LineEnd write them.
-  void WriteRedirected(bool question_mark, std::string_view text);
-  // The date entry's whole line, for redirected output: the prompt `label`
-  // (a template without slots), "? ", the typed text and a line end, as
-  // Print and WriteRedirected write them one after the other.
-  void WriteEntryLine(const PrintTemplate& label, std::string_view text);
+  // The date entry's typed text and a line end, written to redirected
+  // output as PutText and a line end write them.
+  void WriteRedirected(std::string_view text);
 
   // The cursor column k, from 1; with redirected output the count.
   int column() const;
@@ -416,7 +414,7 @@ class Printer {
   template <bool kRedirected>
   LineComposer<kRedirected> Composer(
       typename LineComposer<kRedirected>::Buffer& buffer) {
-    return {screen_, platform_, column(), buffer};
+    return {screen_, output_, column(), buffer};
   }
   template <bool kRedirected>
   void Finish(LineComposer<kRedirected>& line) {
@@ -428,7 +426,7 @@ class Printer {
   void Emit(std::string_view bytes);
 
   TextScreen& screen_;
-  Platform& platform_;
+  BlockWriter& output_;
   bool output_redirected_;
   int count_ = 1;  // column count of redirected output
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/direct_console_output.hpp"
-
 namespace kalendrix {
 namespace {
 
@@ -19,18 +17,19 @@ bool InRange(std::optional<int> value, int low, int high) {
 
 }  // namespace
 
-TextScreen::TextScreen(Platform& platform, ErrorRaiser& errors,
-                       bool output_redirected)
-    : platform_(platform),
+TextScreen::TextScreen(Video& video, DirectConsoleOutput& console,
+                       ErrorRaiser& errors, bool output_redirected)
+    : video_(video),
+      console_(console),
       errors_(errors),
       output_redirected_(output_redirected),
-      shown_(platform.Shown()),
-      width_(platform.Width()),
-      height_(platform.Height()),
-      viewport_{1, std::max(1, platform.Height() - 1)},
-      start_cursor_shape_(platform.CursorShape()) {
-  row_ = std::clamp(platform.CursorRow() + 1, 1, height_);
-  column_ = std::clamp(platform.CursorColumn() + 1, 1, width_);
+      shown_(video.Shown()),
+      width_(video.Width()),
+      height_(video.Height()),
+      viewport_{1, std::max(1, video.Height() - 1)},
+      start_cursor_shape_(video.CursorShape()) {
+  row_ = std::clamp(video.CursorRow() + 1, 1, height_);
+  column_ = std::clamp(video.CursorColumn() + 1, 1, width_);
   // A cursor found on the bottom row moves up a row; the rows above it
   // scroll to make room once the screen is first used.
   if (row_ == height_ && height_ > 1) {
@@ -48,17 +47,17 @@ void TextScreen::FirstStep() {
   // The cursor stays hidden from the first screen step on; only the line
   // editor shows it while it waits for a key.
   used_ = true;
-  platform_.SetCursorShape(kCursorHidden);
+  video_.SetCursorShape(kCursorHidden);
   if (start_scroll_pending_) {
     start_scroll_pending_ = false;
-    platform_.ScrollUp(0, 0, height_ - 2, width_ - 1, 1, attribute_);
+    video_.ScrollUp(0, 0, height_ - 2, width_ - 1, 1, attribute_);
   }
 }
 
 void TextScreen::SyncCursor() {
   // The console's own cursor position follows every change, as the PC's
   // cursor data did; the cursor stays hidden unless ShowCursor shows it.
-  platform_.SetCursorPosition(row_ - 1, std::min(column_, width_) - 1);
+  video_.SetCursorPosition(row_ - 1, std::min(column_, width_) - 1);
 }
 
 void TextScreen::SelectTextMode(int mode) {
@@ -85,12 +84,12 @@ void TextScreen::SetColours(std::optional<int> foreground,
 }
 
 void TextScreen::BlankRows(int top, int bottom) {
-  platform_.ScrollUp(top - 1, 0, bottom - 1, width_ - 1, 0, attribute_);
+  video_.ScrollUp(top - 1, 0, bottom - 1, width_ - 1, 0, attribute_);
 }
 
 void TextScreen::BlankBottomRow() {
   for (int column = 0; column < width_; ++column) {
-    platform_.PutCell(height_ - 1, column, Cell{' ', attribute_});
+    video_.PutCell(height_ - 1, column, Cell{' ', attribute_});
   }
 }
 
@@ -118,11 +117,11 @@ void TextScreen::SetTextViewport(int top, int bottom) {
   SyncCursor();
 }
 
-void TextScreen::SoundBell() { DirectConsoleOutput(platform_, '\a'); }
+void TextScreen::SoundBell() { console_.Write('\a'); }
 
 void TextScreen::PutPrintable(std::uint8_t character) {
   if (column_ == width_ + 1) NewLine();
-  platform_.PutCell(row_ - 1, column_ - 1, Cell{character, attribute_});
+  video_.PutCell(row_ - 1, column_ - 1, Cell{character, attribute_});
   ++column_;
   SyncCursor();
 }
@@ -194,8 +193,8 @@ void TextScreen::NewLine() {
 
 void TextScreen::ScrollViewport() {
   const int lines = viewport_.top == viewport_.bottom ? 0 : 1;
-  platform_.ScrollUp(viewport_.top - 1, 0, viewport_.bottom - 1, width_ - 1,
-                     lines, attribute_);
+  video_.ScrollUp(viewport_.top - 1, 0, viewport_.bottom - 1, width_ - 1, lines,
+                  attribute_);
 }
 
 void TextScreen::PlaceCursor(int row, int column) {
@@ -206,15 +205,15 @@ void TextScreen::PlaceCursor(int row, int column) {
 
 void TextScreen::ShowCursor(bool insert) {
   SyncCursor();
-  platform_.SetCursorShape(insert ? kCursorBlock : kCursorUnderline);
+  video_.SetCursorShape(insert ? kCursorBlock : kCursorUnderline);
 }
 
-void TextScreen::HideCursor() { platform_.SetCursorShape(kCursorHidden); }
+void TextScreen::HideCursor() { video_.SetCursorShape(kCursorHidden); }
 
 void TextScreen::RestoreStartScreen() {
   viewport_ = {1, std::max(1, height_ - 1)};
   SyncCursor();
-  platform_.SetCursorShape(start_cursor_shape_);
+  video_.SetCursorShape(start_cursor_shape_);
 }
 
 void TextScreen::TrackLineEnd() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/platform.hpp"
+#include "runtime/direct_console_output.hpp"
 #include "runtime/messages.hpp"
 #include "runtime/run_frame.hpp"
 
@@ -25,10 +26,12 @@ struct TextViewport {
 
 class TextScreen final : public RunScreen {
  public:
-  // Takes over the console as found: its size, cursor and cursor shape.
-  // Nothing is drawn. `output_redirected` is the run's flag: with standard
-  // output redirected the viewport cannot be set.
-  TextScreen(Platform& platform, ErrorRaiser& errors, bool output_redirected);
+  // Takes over the console's video as found: its size, cursor and cursor
+  // shape. Nothing is drawn. The bell goes through direct console output.
+  // `output_redirected` is the run's flag: with standard output redirected
+  // the viewport cannot be set.
+  TextScreen(Video& video, DirectConsoleOutput& console, ErrorRaiser& errors,
+             bool output_redirected);
 
   // --- The operations of the dialogue's screen set-up.
   // Only mode 0, colour text on the whole display, is known.
@@ -86,7 +89,8 @@ class TextScreen final : public RunScreen {
   void BlankBottomRow();
   void SyncCursor();
 
-  Platform& platform_;
+  Video& video_;
+  DirectConsoleOutput& console_;
   ErrorRaiser& errors_;
   bool output_redirected_;
   // Whether anything shows the display (Video::Shown).

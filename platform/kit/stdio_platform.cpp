@@ -11,19 +11,11 @@ constexpr std::size_t kStdoutBlock = 64 * 1024;
 
 }  // namespace
 
-StdioPlatform::StdioPlatform() : stdout_block_(kStdoutBlock) {
-  SetStdoutBlock(stdout_block_.data(),
-                 stdout_block_.data() + stdout_block_.size());
-}
+StdioPlatform::StdioPlatform()
+    : stdout_block_(kStdoutBlock), output_(*this, stdout_block_) {}
 
-std::optional<std::uint8_t> StdioPlatform::NextStdinBlock() {
-  const std::span<const std::uint8_t> block = ReadStdinBlock();
-  if (block.empty()) return std::nullopt;
-  SetStdinBlock(block.data() + 1, block.data() + block.size());
-  return block[0];
-}
-
-void StdioPlatform::StdoutBlockFull(std::string_view bytes) {
+void StdioPlatform::OutputBlockFull(BlockWriter& writer,
+                                    std::string_view bytes) {
   if (stdout_broken_) EndAtBrokenStdout();
   FlushStdout(true);
   if (bytes.size() > stdout_block_.size()) {
@@ -33,14 +25,14 @@ void StdioPlatform::StdoutBlockFull(std::string_view bytes) {
     }
     return;
   }
-  WriteStdout(bytes);
+  writer.Write(bytes);
 }
 
 void StdioPlatform::FlushStdout(bool may_end) {
-  const std::string_view gathered = StdoutGathered();
+  const std::string_view gathered = output_.Gathered();
   if (!gathered.empty()) {
     if (!DeliverStdout(gathered)) StdoutBroken();
-    ClearStdoutGathered();
+    output_.ClearGathered();
   }
   if (stdout_broken_ && may_end) EndAtBrokenStdout();
 }
@@ -73,7 +65,7 @@ void StdioPlatform::ConsoleFailed(std::string text) {
 
 void StdioPlatform::StdoutBroken() {
   stdout_broken_ = true;
-  SetStdoutBlock(nullptr, nullptr);
+  output_.SetBlock({});
 }
 
 }  // namespace kalendrix

@@ -1,7 +1,8 @@
 // A display platform whose redirected standard streams go through the
-// system in large blocks: the glue between the stream blocks of Platform
-// and the back-end's reads and writes, the same for every back-end that runs
-// as a process. The back-end reads a block of input and hands written bytes
+// system in large blocks: it holds the block reader and writer of standard
+// input and output and is their source and sink, the glue between them and
+// the back-end's reads and writes, the same for every back-end that runs as
+// a process. The back-end reads a block of input and hands written bytes
 // on (to a file or pipe, or to the console's screen); the output block, a
 // closed output and the end of the run that it means are kept here.
 #pragma once
@@ -18,8 +19,12 @@
 
 namespace kalendrix {
 
-class StdioPlatform : public DisplayPlatform {
+class StdioPlatform : public DisplayPlatform,
+                      private InputBlockSource,
+                      private OutputBlockSink {
  public:
+  BlockReader& input() final { return input_; }
+  BlockWriter& output() final { return output_; }
   bool StdinIsConsole() const final { return stdin_is_console_; }
   bool StdoutIsConsole() const final { return stdout_is_console_; }
   std::vector<std::string> Environment() const final { return environment_; }
@@ -65,18 +70,22 @@ class StdioPlatform : public DisplayPlatform {
   void StdoutBroken();
   bool stdout_broken() const { return stdout_broken_; }
 
-  std::optional<std::uint8_t> NextStdinBlock() final;
-  void StdoutBlockFull(std::string_view bytes) final;
-
  public:
   std::string StreamFault() const final { return stream_fault_; }
 
  private:
+  std::span<const std::uint8_t> NextInputBlock() final {
+    return ReadStdinBlock();
+  }
+  void OutputBlockFull(BlockWriter& writer, std::string_view bytes) final;
+
   // The end of the run once standard output cannot take more.
   [[noreturn]] void EndAtBrokenStdout() const;
 
   std::string stream_fault_;
   std::vector<char> stdout_block_;
+  BlockReader input_{*this};
+  BlockWriter output_;
   bool stdout_broken_ = false;
 };
 

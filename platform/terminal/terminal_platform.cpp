@@ -249,10 +249,10 @@ void TerminalPlatform::Draw(bool final, bool may_end) {
   // Text written to standard output lands wherever the terminal's cursor
   // is; it goes first, and the screen is then drawn over it.
   const std::string_view before =
-      stdout_is_console_ ? StdoutGathered() : std::string_view();
+      stdout_is_console_ ? output().Gathered() : std::string_view();
   const bool written =
       mirror_.Draw(before, final, final ? tty_.ExtendedKeysUndo() : "");
-  if (!before.empty()) ClearStdoutGathered();
+  if (!before.empty()) output().ClearGathered();
   if (!written) {
     // A terminal that stopped reading past the end's limit has not gone.
     if (errno != EAGAIN) TerminalLost(errno);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,9 @@ struct PageScreen {
   int height = 0;
 };
 
-class WebPlatform : public DisplayPlatform {
+class WebPlatform : public DisplayPlatform,
+                    private InputBlockSource,
+                    private OutputBlockSink {
  public:
   static constexpr int kWidth = 80;
   static constexpr int kHeight = 25;
@@ -41,6 +44,8 @@ class WebPlatform : public DisplayPlatform {
   PageScreen screen() const;
 
   // --- Platform.
+  BlockReader& input() override { return input_; }
+  BlockWriter& output() override { return output_; }
   void Bell() override;
   bool KeyWaiting() override { return !keys_.empty(); }
   Keystroke ReadKey() override;
@@ -55,19 +60,20 @@ class WebPlatform : public DisplayPlatform {
   void Pause() override;
   void Update() override;
 
- protected:
+ private:
   // A page has no standard input of its own.
-  std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
+  std::span<const std::uint8_t> NextInputBlock() override { return {}; }
   // Bytes for standard output (none while it is the console) go to the
   // page's log; there is no block, so each write comes here.
-  void StdoutBlockFull(std::string_view bytes) override {
+  void OutputBlockFull(BlockWriter&, std::string_view bytes) override {
     stdout_.append(bytes);
   }
 
- private:
   std::vector<std::uint8_t> changed_rows_;
   std::deque<Keystroke> keys_;
   std::string stdout_;
+  BlockReader input_{*this};
+  BlockWriter output_{*this, {}};
   bool break_checking_ = false;
 };
 

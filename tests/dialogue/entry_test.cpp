@@ -52,10 +52,11 @@ struct EntryRig {
   bool input_redirected;
   bool output_redirected;
   MemoryPlatform platform;
-  RunFrame frame{platform};
-  TextScreen screen{platform, frame, output_redirected};
-  Printer printer{screen, platform, output_redirected};
-  LineEditor editor{screen, frame};
+  DirectConsoleOutput console{platform, platform.output(), platform};
+  RunFrame frame{platform, platform, console};
+  TextScreen screen{platform, console, frame, output_redirected};
+  Printer printer{screen, platform.output(), output_redirected};
+  LineEditor editor{screen, frame, platform, platform.input()};
   DateEntry entry{printer, screen, editor, frame};
   std::array<std::int32_t, 3> last_refused{};
 };

@@ -29,8 +29,9 @@ TEST(TextEquals, SameLengthAndBytes) {
 class KeyReplyTest : public ::testing::Test {
  protected:
   MemoryPlatform platform;
-  RunFrame frame{platform};
-  KeyReply reply{frame};
+  DirectConsoleOutput console{platform, platform.output(), platform};
+  RunFrame frame{platform, platform, console};
+  KeyReply reply{frame, platform, platform.input()};
 };
 
 TEST_F(KeyReplyTest, PollWithoutKeyIsEmptyAtOnce) {
@@ -91,9 +92,10 @@ TEST_F(KeyReplyTest, ListedScanCodesGiveTwoByteTexts) {
 TEST(KeyReplyRedirected, OneByteAPollAndTheEndIsANormalEnd) {
   MemoryPlatform platform;
   platform.SetStdin("x");
-  RunFrame frame(platform);
+  DirectConsoleOutput console(platform, platform.output(), platform);
+  RunFrame frame(platform, platform, console);
   frame.SetRedirection(true, false);
-  KeyReply reply(frame);
+  KeyReply reply(frame, platform, platform.input());
   EXPECT_EQ(reply.WaitReplyKey(), ReplyChoice::Other);
   EXPECT_EQ(reply.key(), "x");
   try {

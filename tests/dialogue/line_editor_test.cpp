@@ -76,9 +76,10 @@ std::vector<Keystroke> Join(
 class Rig {
  public:
   explicit Rig(bool input_redirected = false, bool output_redirected = false)
-      : frame(platform),
-        screen(platform, frame, output_redirected),
-        editor(screen, frame) {
+      : console(platform, platform.output(), platform),
+        frame(platform, platform, console),
+        screen(platform, console, frame, output_redirected),
+        editor(screen, frame, platform, platform.input()) {
     frame.AttachScreen(&screen);
     frame.SetRedirection(input_redirected, output_redirected);
     platform.SetStdoutRedirected(output_redirected);
@@ -87,13 +88,6 @@ class Rig {
     screen.ClearScreen();
     screen.SetTextViewport(12, 24);
     screen.PlaceCursor(12, 34);
-  }
-
-  // A line as the date entry takes it: read ahead whole when it is, else
-  // edited byte by byte.
-  std::string TakeLine() {
-    if (const auto line = editor.TakeReadAheadLine()) return std::string(*line);
-    return std::string(editor.EditEntryLine());
   }
 
   // Runs the editor until the script runs out: the state is then that of
@@ -117,6 +111,7 @@ class Rig {
   }
 
   MemoryPlatform platform;
+  DirectConsoleOutput console;
   RunFrame frame;
   TextScreen screen;
   LineEditor editor;
@@ -728,7 +723,8 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
 
 // A byte that is no plain character at every place of a line, which ends
 // the run of characters taken at once, and control codes that are plain
-// characters behind it: the text and the bells are those of the shown line.
+// characters behind it: the text and the bells are those of the shown line,
+// and of the line read a byte at a time, where no run is ever read ahead.
 TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
   for (const char special : {'\xFE', '\0', '\a', '\b', '\x1B', '\x1F', '\r'}) {
     for (std::size_t place = 0; place < 20; ++place) {
@@ -739,17 +735,61 @@ TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
       shown.platform.SetStdin(line);
       Rig silent(true, true);
       silent.platform.SetStdin(line);
-      Rig taken(true, true);
-      taken.platform.SetStdin(line);
+      Rig bytewise(true, true);
+      bytewise.platform.SetStdinBlockSize(1);
+      bytewise.platform.SetStdin(line);
+      Rig shown_bytewise(true, false);
+      shown_bytewise.platform.SetStdinBlockSize(1);
+      shown_bytewise.platform.SetStdin(line);
       const std::string text(shown.editor.EditEntryLine());
       ASSERT_EQ(silent.editor.EditEntryLine(), text)
           << "byte " << int(special) << " at " << place;
-      ASSERT_EQ(taken.TakeLine(), text)
+      ASSERT_EQ(bytewise.editor.EditEntryLine(), text)
+          << "byte " << int(special) << " at " << place;
+      ASSERT_EQ(shown_bytewise.editor.EditEntryLine(), text);
+      ASSERT_EQ(shown_bytewise.platform.bells(), shown.platform.bells());
+      const auto cells = [](const Rig& rig) {
+        return std::vector<Cell>(rig.platform.cells().begin(),
+                                 rig.platform.cells().end());
+      };
+      ASSERT_EQ(cells(shown_bytewise), cells(shown))
           << "byte " << int(special) << " at " << place;
       const std::string bells(static_cast<std::size_t>(shown.platform.bells()),
                               '\a');
       ASSERT_EQ(silent.platform.stdout_bytes(), bells);
-      ASSERT_EQ(taken.platform.stdout_bytes(), bells);
+      ASSERT_EQ(bytewise.platform.stdout_bytes(), bells);
+    }
+  }
+}
+
+// Shown lines that wrap at the screen's edge and scroll at the viewport's
+// bottom, with editing bytes inside, near and past the text's limit: read
+// in one block, a byte at a time and in blocks that end inside the groups
+// of 16, the cells, the cursor, the bells and the text are alike.
+TEST(LineEditorTest, ShownLinesAlikeInAnyBlocks) {
+  for (const std::string& line :
+       {std::string(46, 'a') + "\r", std::string(47, 'a') + "\x08xy\r",
+        std::string(150, 'b') + "\x1D\x1D" + std::string(30, 'c') + "\r",
+        std::string(239, 'd') + "\x1C" + std::string(20, 'e') + "\r",
+        std::string(300, 'f') + "\r"}) {
+    Rig whole(true, false);
+    whole.platform.SetStdin(line + line);
+    const std::string text(whole.editor.EditEntryLine());
+    const std::string again(whole.editor.EditEntryLine());
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{33}}) {
+      Rig split(true, false);
+      split.platform.SetStdinBlockSize(block);
+      split.platform.SetStdin(line + line);
+      ASSERT_EQ(split.editor.EditEntryLine(), text) << block;
+      ASSERT_EQ(split.editor.EditEntryLine(), again) << block;
+      ASSERT_EQ(split.platform.bells(), whole.platform.bells()) << block;
+      ASSERT_EQ(split.platform.cursor_row(), whole.platform.cursor_row());
+      ASSERT_EQ(split.platform.cursor_column(), whole.platform.cursor_column());
+      ASSERT_TRUE(std::equal(split.platform.cells().begin(),
+                             split.platform.cells().end(),
+                             whole.platform.cells().begin()))
+          << "line of " << line.size() << " bytes in blocks of " << block;
     }
   }
 }
@@ -757,17 +797,17 @@ TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
 // Whole lines of plain characters at the text's limit and just past it,
 // an empty one and one of the control codes and high bytes that are plain
 // characters, each followed by the next line.
-// Each is the same edited byte by byte and taken as the date entry takes
-// it.
+// Each is the same read in one block, a byte at a time, and in blocks that
+// end inside the lines and their groups of 16.
 TEST(LineEditorTest, WholeLinesWithNothingShown) {
   const std::string codes = "\x01\x04\x0F\x10\x11\x13\x16\x1A\x7F\xFD\xFF";
-  for (const bool edited : {true, false}) {
+  for (const std::size_t block :
+       {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096}}) {
     Rig rig(true, true);
+    rig.platform.SetStdinBlockSize(block);
     rig.platform.SetStdin(std::string(255, 'a') + "\r" + std::string(256, 'b') +
                           "\r\r" + codes + "\r" + "1,2,3\r");
-    const auto next = [&] {
-      return edited ? std::string(rig.editor.EditEntryLine()) : rig.TakeLine();
-    };
+    const auto next = [&] { return std::string(rig.editor.EditEntryLine()); };
     EXPECT_EQ(next(), std::string(255, 'a'));
     // The sixteenth group of 16 would pass the limit and is refused.
     EXPECT_EQ(next(), std::string(240, 'b'));

@@ -27,8 +27,9 @@ class RunFrameTest : public ::testing::Test {
   }
 
   MemoryPlatform platform;
-  RunFrame frame{platform};
-  TextScreen screen{platform, frame, false};
+  DirectConsoleOutput console{platform, platform.output(), platform};
+  RunFrame frame{platform, platform, console};
+  TextScreen screen{platform, console, frame, false};
 };
 
 TEST_F(RunFrameTest, ReportOfANumberedErrorToRedirectedOutput) {
@@ -52,7 +53,8 @@ TEST_F(RunFrameTest, CodeWithHighByteZeroReportsAsItsNumberedError) {
   const std::string short_form = platform.stdout_bytes();
   MemoryPlatform other;
   other.SetStdoutRedirected(true);
-  RunFrame other_frame(other);
+  DirectConsoleOutput other_console(other, other.output(), other);
+  RunFrame other_frame(other, other, other_console);
   other_frame.SetRedirection(false, true);
   other_frame.SetCallSite({0xBEEF, 0x00A0});
   try {

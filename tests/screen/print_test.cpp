@@ -40,8 +40,9 @@ class PrintTest : public ::testing::Test {
 
   MemoryPlatform platform;
   ThrowingRaiser raiser;
-  TextScreen screen{platform, raiser, false};
-  Printer printer{screen, platform, false};
+  DirectConsoleOutput console{platform, platform.output(), platform};
+  TextScreen screen{platform, console, raiser, false};
+  Printer printer{screen, platform.output(), false};
 };
 
 TEST_F(PrintTest, NextZoneFromEveryColumn) {
@@ -176,8 +177,9 @@ class PrintRedirected : public ::testing::Test {
 
   MemoryPlatform platform;
   ThrowingRaiser raiser;
-  TextScreen screen{platform, raiser, true};
-  Printer printer{screen, platform, true};
+  DirectConsoleOutput console{platform, platform.output(), platform};
+  TextScreen screen{platform, console, raiser, true};
+  Printer printer{screen, platform.output(), true};
 };
 
 TEST_F(PrintRedirected, CountsColumnsAndEndsLinesWithCrLf) {
@@ -308,8 +310,10 @@ TEST(PrintTemplateTest, PrintsAsItsItems) {
               MemoryPlatform platform(width, 25);
               platform.SetStdoutRedirected(redirected);
               ThrowingRaiser raiser;
-              TextScreen screen{platform, raiser, redirected};
-              Printer printer{screen, platform, redirected};
+              DirectConsoleOutput console{platform, platform.output(),
+                                          platform};
+              TextScreen screen{platform, console, raiser, redirected};
+              Printer printer{screen, platform.output(), redirected};
               printer.PrintText(
                   std::string(static_cast<std::size_t>(column - 1), 'a'),
                   Adjoin);
@@ -375,8 +379,9 @@ TEST(PrintTemplateTest, ConstantFormPrintsAsTheGeneralForm) {
     MemoryPlatform platform(width, 25);
     platform.SetStdoutRedirected(redirected);
     ThrowingRaiser raiser;
-    TextScreen screen{platform, raiser, redirected};
-    Printer printer{screen, platform, redirected};
+    DirectConsoleOutput console{platform, platform.output(), platform};
+    TextScreen screen{platform, console, raiser, redirected};
+    Printer printer{screen, platform.output(), redirected};
     printer.PrintText(std::string(static_cast<std::size_t>(column - 1), 'a'),
                       Adjoin);
     print(printer);

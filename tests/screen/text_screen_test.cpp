@@ -40,7 +40,8 @@ class TextScreenTest : public ::testing::Test {
 
   MemoryPlatform platform;
   ThrowingRaiser raiser;
-  TextScreen screen{platform, raiser, false};
+  DirectConsoleOutput console_screen{platform, platform.output(), platform};
+  TextScreen screen{platform, console_screen, raiser, false};
 };
 
 TEST_F(TextScreenTest, FirstClearPaintsEveryRowBlueAndHomesTheCursor) {
@@ -162,7 +163,8 @@ TEST_F(TextScreenTest, BellChangesNothingOnScreen) {
 
 TEST_F(TextScreenTest, BellGoesToRedirectedOutputAsItsByte) {
   platform.SetStdoutRedirected(true);
-  TextScreen redirected(platform, raiser, true);
+  DirectConsoleOutput console_redirected{platform, platform.output(), platform};
+  TextScreen redirected(platform, console_redirected, raiser, true);
   redirected.SoundBell();
   EXPECT_EQ(platform.stdout_bytes(), "\a");
   EXPECT_EQ(platform.bells(), 0);
@@ -264,7 +266,8 @@ TEST_F(TextScreenTest, AttributeOfColours) {
 }
 
 TEST_F(TextScreenTest, ViewportIgnoredWithRedirectedOutput) {
-  TextScreen redirected(platform, raiser, true);
+  DirectConsoleOutput console_redirected{platform, platform.output(), platform};
+  TextScreen redirected(platform, console_redirected, raiser, true);
   redirected.SetTextViewport(12, 24);
   redirected.SetTextViewport(30, 40);  // not even refused
   EXPECT_EQ(redirected.viewport().top, 1);
@@ -293,7 +296,8 @@ TEST(TextScreenStart, CursorOnBottomRowMovesUpAndScrollsAtFirstUse) {
   ThrowingRaiser raiser;
   platform.PutCell(1, 0, Cell{'p', 0x07});
   platform.SetCursorPosition(24, 0);
-  TextScreen screen(platform, raiser, false);
+  DirectConsoleOutput console_screen{platform, platform.output(), platform};
+  TextScreen screen(platform, console_screen, raiser, false);
   EXPECT_EQ(screen.cursor_row(), 24);
   EXPECT_EQ(platform.GetCell(1, 0).character, 'p') << "nothing drawn yet";
   screen.PutChar('x');
@@ -308,7 +312,8 @@ TEST(TextScreenStart, ClearWithNothingShownResetsOnlyTheCursorState) {
   MemoryPlatform platform;
   platform.SetShown(false);
   ThrowingRaiser raiser;
-  TextScreen screen(platform, raiser, true);
+  DirectConsoleOutput console_screen{platform, platform.output(), platform};
+  TextScreen screen(platform, console_screen, raiser, true);
   screen.ClearScreen();
   screen.PlaceCursor(20, 5);
   screen.PutChar('x');
@@ -327,7 +332,8 @@ TEST(TextScreenStart, ClearWithNothingShownResetsOnlyTheCursorState) {
 TEST(TextScreenStart, TrackedLineEndStaysOnViewportBottomRow) {
   MemoryPlatform platform;
   ThrowingRaiser raiser;
-  TextScreen screen(platform, raiser, false);
+  DirectConsoleOutput console_screen{platform, platform.output(), platform};
+  TextScreen screen(platform, console_screen, raiser, false);
   screen.SetTextViewport(12, 24);
   screen.PlaceCursor(20, 5);
   screen.TrackLineEnd();

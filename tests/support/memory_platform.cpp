@@ -55,21 +55,30 @@ void MemoryPlatform::TypeTextLater(std::string_view text) {
 
 void MemoryPlatform::SetStdin(std::string bytes, bool is_console) {
   stdin_ = std::move(bytes);
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(stdin_.data());
-  SetStdinBlock(begin, begin + stdin_.size());
+  stdin_given_ = 0;
   stdin_console_ = is_console;
 }
 
-void MemoryPlatform::StdoutBlockFull(std::string_view bytes) {
-  stdout_.append(StdoutGathered());
+std::span<const std::uint8_t> MemoryPlatform::NextInputBlock() {
+  const std::size_t size =
+      std::min(stdin_block_size_, stdin_.size() - stdin_given_);
+  const auto* begin =
+      reinterpret_cast<const std::uint8_t*>(stdin_.data()) + stdin_given_;
+  stdin_given_ += size;
+  return {begin, size};
+}
+
+void MemoryPlatform::OutputBlockFull(BlockWriter& writer,
+                                     std::string_view bytes) {
+  stdout_.append(writer.Gathered());
   if (bytes.size() > kStdoutBlock) {
     stdout_.append(bytes);
-    ClearStdoutGathered();
+    writer.ClearGathered();
     return;
   }
-  SetStdoutBlock(stdout_block_.data(), stdout_block_.data() + kStdoutBlock);
+  writer.SetBlock(stdout_block_);
   // Empty bytes ask for room alone, and may come without any data pointer.
-  if (!bytes.empty()) WriteStdout(bytes);
+  if (!bytes.empty()) writer.Write(bytes);
 }
 
 std::string MemoryPlatform::RowText(int row) const {

@@ -17,7 +17,9 @@ namespace kalendrix {
 // hold: the test has seen all it wanted.
 struct ScriptExhausted {};
 
-class MemoryPlatform : public Platform {
+class MemoryPlatform : public Platform,
+                       private InputBlockSource,
+                       private OutputBlockSink {
  public:
   explicit MemoryPlatform(int width = 80, int height = 25);
 
@@ -37,6 +39,8 @@ class MemoryPlatform : public Platform {
   }
   void TypeTextLater(std::string_view text);
   void SetStdin(std::string bytes, bool is_console = false);
+  // Standard input given in blocks of `size` bytes (by default all in one).
+  void SetStdinBlockSize(std::size_t size) { stdin_block_size_ = size; }
   void SetStdoutRedirected(bool redirected) { stdout_console_ = !redirected; }
   // A display that nothing shows (Video::Shown), as with both standard
   // streams redirected; the cells are still kept for the test to look at.
@@ -50,7 +54,7 @@ class MemoryPlatform : public Platform {
   std::string RowText(int row) const;
   // Everything written to standard output so far.
   std::string stdout_bytes() const {
-    return stdout_ + std::string(StdoutGathered());
+    return stdout_ + std::string(output_.Gathered());
   }
   // The display memory, row by row from the top left.
   std::span<const Cell> cells() const { return cells_; }
@@ -60,6 +64,8 @@ class MemoryPlatform : public Platform {
   std::size_t keys_waiting() const;
 
   // --- Platform.
+  BlockReader& input() override { return input_; }
+  BlockWriter& output() override { return output_; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool Shown() const override { return shown_; }
@@ -89,13 +95,12 @@ class MemoryPlatform : public Platform {
   int cursor_row() const { return cursor_row_ + 1; }
   int cursor_column() const { return cursor_column_ + 1; }
 
- protected:
-  // The whole of standard input is one block. Written bytes go through a
-  // block small enough that writes often meet its end.
-  std::optional<std::uint8_t> NextStdinBlock() override { return std::nullopt; }
-  void StdoutBlockFull(std::string_view bytes) override;
-
  private:
+  // Standard input comes in blocks of stdin_block_size_. Written bytes go
+  // through a block small enough that writes often meet its end.
+  std::span<const std::uint8_t> NextInputBlock() override;
+  void OutputBlockFull(BlockWriter& writer, std::string_view bytes) override;
+
   // Brings the next batch of later keystrokes into the type-ahead.
   bool AdvanceTime();
   // Throws std::out_of_range for a cell off the screen.
@@ -121,12 +126,16 @@ class MemoryPlatform : public Platform {
   std::vector<std::size_t> batch_ends_;
   std::size_t next_batch_ = 0;
   std::string stdin_;
+  std::size_t stdin_given_ = 0;
+  std::size_t stdin_block_size_ = static_cast<std::size_t>(-1);
   bool stdin_console_ = true;
   bool stdout_console_ = true;
   bool shown_ = true;
   std::string stdout_;
   static constexpr std::size_t kStdoutBlock = 512;
   std::array<char, kStdoutBlock> stdout_block_{};
+  BlockReader input_{*this};
+  BlockWriter output_{*this, {}};
   std::vector<std::string> environment_;
   bool break_checking_ = true;
 };

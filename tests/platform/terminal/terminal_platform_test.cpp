@@ -436,12 +436,12 @@ TEST_F(TerminalPlatformTest, RedirectedInputIsReadInBlocksAfterAnUpdate) {
     ASSERT_EQ(write(input[1], "xy", 2), 2);
     close(input[1]);
   });
-  EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('x'));
+  EXPECT_EQ(platform.input().ReadByte(), std::optional<std::uint8_t>('x'));
   feeder.join();
   EXPECT_TRUE(Contains(seen_before_input, "Q")) << seen_before_input;
-  EXPECT_EQ(platform.ReadStdinByte(), std::optional<std::uint8_t>('y'));
-  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
-  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
+  EXPECT_EQ(platform.input().ReadByte(), std::optional<std::uint8_t>('y'));
+  EXPECT_EQ(platform.input().ReadByte(), std::nullopt);
+  EXPECT_EQ(platform.input().ReadByte(), std::nullopt);
   EXPECT_THROW(platform.ReadKey(), ProcessEnd) << "there is no keyboard";
 
   platform.Restore();
@@ -458,15 +458,15 @@ TEST_F(TerminalPlatformTest,
   EXPECT_FALSE(platform.has_display());
   EXPECT_EQ(platform.Width(), 80);
   EXPECT_EQ(platform.Height(), 25);
-  platform.WriteStdout("Total Time\r\n");
+  platform.output().Write("Total Time\r\n");
   EXPECT_EQ(ReadAvailable(output[0]), "") << "held until a flush";
   platform.Update();
   EXPECT_EQ(ReadAvailable(output[0]), "Total Time\r\n");
-  EXPECT_EQ(platform.ReadStdinByte(), std::nullopt);
+  EXPECT_EQ(platform.input().ReadByte(), std::nullopt);
 
   // The reader goes away: the run ends cleanly, without SIGPIPE.
   close(output[0]);
-  platform.WriteStdout("more");
+  platform.output().Write("more");
   EXPECT_THROW(platform.Update(), ProcessEnd);
   platform.Restore();
   close(output[1]);
