@@ -85,6 +85,8 @@ void StartRun(Platform& platform, const StartupFacts& facts) {
   dialogue.Run();
 }
 
+ScreenRoom DialogueRoom() { return kDialogueRoom; }
+
 ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts) {
   try {
     StartRun(platform, facts);

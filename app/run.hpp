@@ -31,6 +31,10 @@ struct StartupFacts {
 // StartRun caught: the way the run ended.
 ProcessEnd RunProgram(Platform& platform, const StartupFacts& facts = {});
 
+// The least screen the dialogue needs, which a back-end with a screen of
+// its own waits for before the run begins.
+ScreenRoom DialogueRoom();
+
 // The exit status of a run that failed inside the program.
 inline constexpr int kInternalErrorStatus = 70;
 

@@ -8,11 +8,22 @@
 #include "calendar/month_table.hpp"
 #include "dialogue/entry.hpp"
 #include "dialogue/key_reply.hpp"
+#include "platform/platform.hpp"
 #include "runtime/run_frame.hpp"
 #include "screen/print.hpp"
 #include "screen/text_screen.hpp"
 
 namespace kalendrix {
+
+// The least screen on which every screen of the dialogue shows unwrapped,
+// measured by running it in tmux panes of one size after another: the
+// title, the prompts, the widest results (1,1,1 to 12,31,9999 and back,
+// whose "Total Time" lines end in column 73, as does the prompt line
+// "Enter Starting and Ending Dates ..."), the refusal "N OR E ONLY !", a
+// Redo from start and the key-label line of Ctrl-T. At 72 columns the
+// prompt line wraps; at 23 rows the dialogue ends at once in an Illegal
+// function call. The process entries hand it to the back-ends.
+inline constexpr ScreenRoom kDialogueRoom{.columns = 73, .rows = 24};
 
 // The values the main routine keeps for the whole run; each computation
 // overwrites them.

@@ -57,6 +57,14 @@ inline constexpr int kStreamFaultStatus = 74;
 inline constexpr int kIdlePollMs = 10;
 inline constexpr int kPauseMs = 500;
 
+// The least screen a run needs, in columns and rows; 0 x 0 needs none. The
+// program says what its dialogue needs, and a back-end whose screen is
+// smaller waits for it to grow before the run begins.
+struct ScreenRoom {
+  int columns = 0;
+  int rows = 0;
+};
+
 // Free space at the end of the output block.
 struct OutputRoom {
   char* next = nullptr;

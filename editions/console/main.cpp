@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       break;
   }
   const std::unique_ptr<kalendrix::ProcessConsole> console =
-      kalendrix::OpenProcessConsole();
+      kalendrix::OpenProcessConsole(kalendrix::DialogueRoom());
   if (console->Left()) {
     console->GiveBack();
     // The terminal could not be taken, or went away before the run began.

@@ -28,6 +28,8 @@ class ProcessConsole {
   virtual void Report(const std::string& line) = 0;
 };
 
-std::unique_ptr<ProcessConsole> OpenProcessConsole();
+// Opens the console; one smaller than `needed` is waited for first (see
+// ProcessConsole::Left).
+std::unique_ptr<ProcessConsole> OpenProcessConsole(ScreenRoom needed);
 
 }  // namespace kalendrix

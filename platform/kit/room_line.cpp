@@ -16,7 +16,7 @@ void AppendSize(int columns, int rows, std::string& out) {
 }
 
 // The wordings for the sizes, longest first; the sizes come first in each.
-std::vector<std::string> Wordings(TerminalRoom needed, int columns, int rows,
+std::vector<std::string> Wordings(ScreenRoom needed, int columns, int rows,
                                   std::string_view leave_key) {
   std::string need;
   AppendSize(needed.columns, needed.rows, need);
@@ -94,7 +94,7 @@ bool WordsFit(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-std::string RoomLine(TerminalRoom needed, int columns, int rows,
+std::string RoomLine(ScreenRoom needed, int columns, int rows,
                      std::string_view leave_key) {
   const std::vector<std::string> wordings =
       Wordings(needed, columns, rows, leave_key);
@@ -105,7 +105,7 @@ std::string RoomLine(TerminalRoom needed, int columns, int rows,
   return wordings.back().substr(0, width);
 }
 
-std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
+std::vector<std::string> RoomLines(ScreenRoom needed, int columns, int rows,
                                    std::string_view leave_key) {
   const std::vector<std::string> wordings =
       Wordings(needed, columns, rows, leave_key);

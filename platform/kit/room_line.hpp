@@ -7,20 +7,16 @@
 #include <string_view>
 #include <vector>
 
-namespace kalendrix {
+#include "platform/platform.hpp"
 
-// The least terminal size a run needs; 0 x 0 needs none.
-struct TerminalRoom {
-  int columns = 0;
-  int rows = 0;
-};
+namespace kalendrix {
 
 // The waiting line for a terminal of `columns` x `rows`: the longest of a
 // few wordings that leaves the last column free (no terminal then waits to
 // wrap), the shortest one cut where none does. `leave_key` is the key that
 // leaves ("q", or "Ctrl-C" where keys cannot be read); empty where none
 // does, during a run.
-std::string RoomLine(TerminalRoom needed, int columns, int rows,
+std::string RoomLine(ScreenRoom needed, int columns, int rows,
                      std::string_view leave_key);
 
 // The waiting line for a terminal of `columns` x `rows`, as the rows that
@@ -28,7 +24,7 @@ std::string RoomLine(TerminalRoom needed, int columns, int rows,
 // where none does, the longest one that fits wrapped at its spaces, no word
 // broken, over the rows there are, and at the least the shortest, wrapped
 // and cut to the rows. `leave_key` as for RoomLine.
-std::vector<std::string> RoomLines(TerminalRoom needed, int columns, int rows,
+std::vector<std::string> RoomLines(ScreenRoom needed, int columns, int rows,
                                    std::string_view leave_key);
 
 }  // namespace kalendrix

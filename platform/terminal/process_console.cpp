@@ -12,20 +12,10 @@
 namespace kalendrix {
 namespace {
 
-// The least terminal on which every screen of the dialogue shows unwrapped,
-// measured by running it in tmux panes of one size after another: the
-// title, the prompts, the widest results (1,1,1 to 12,31,9999 and back,
-// whose "Total Time" lines end in column 73, as does the prompt line
-// "Enter Starting and Ending Dates ..."), the refusal "N OR E ONLY !", a
-// Redo from start and the key-label line of Ctrl-T. At 72 columns the
-// prompt line wraps; at 23 rows the dialogue ends at once in an Illegal
-// function call.
-constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
-
 class OpenTerminal : public ProcessConsole {
  public:
-  OpenTerminal()
-      : platform_(STDIN_FILENO, STDOUT_FILENO, environ, kDialogueRoom) {
+  explicit OpenTerminal(ScreenRoom needed)
+      : platform_(STDIN_FILENO, STDOUT_FILENO, environ, needed) {
     if (platform_.refused()) {
       Report(
           "kalendrix: a dumb terminal (TERM=dumb) cannot show the dialogue; "
@@ -50,10 +40,10 @@ class OpenTerminal : public ProcessConsole {
 
 }  // namespace
 
-std::unique_ptr<ProcessConsole> OpenProcessConsole() {
+std::unique_ptr<ProcessConsole> OpenProcessConsole(ScreenRoom needed) {
   // Before anything here opens a descriptor.
   TakeStandardDescriptors();
-  return std::make_unique<OpenTerminal>();
+  return std::make_unique<OpenTerminal>(needed);
 }
 
 }  // namespace kalendrix

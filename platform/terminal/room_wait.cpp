@@ -18,7 +18,7 @@ constexpr int kSizeLookMs = 200;
 // the Esc key only when nothing follows it soon.
 constexpr int kHeldKeyMs = 30;
 
-bool HasRoom(TerminalRoom needed, int columns, int rows) {
+bool HasRoom(ScreenRoom needed, int columns, int rows) {
   return columns >= needed.columns && rows >= needed.rows;
 }
 
@@ -29,7 +29,7 @@ bool LeavingKey(const Keystroke& key) {
 
 }  // namespace
 
-std::string RoomFrame(TerminalRoom needed, int columns, int rows,
+std::string RoomFrame(ScreenRoom needed, int columns, int rows,
                       std::string_view leave_key) {
   // From the top of a cleared screen: a terminal that rewrapped the line of
   // before when its width changed leaves nothing of it behind.
@@ -45,8 +45,7 @@ std::string RoomFrame(TerminalRoom needed, int columns, int rows,
 }
 
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
-                        std::uint8_t erase_byte, int wake_fd,
-                        TerminalRoom needed,
+                        std::uint8_t erase_byte, int wake_fd, ScreenRoom needed,
                         const std::function<void(int rows)>& shown) {
   int columns = 0;
   int rows = 0;

@@ -16,7 +16,7 @@ namespace kalendrix {
 
 // The bytes that show the waiting line (RoomLines) on a terminal of that
 // size: from the top of a cleared screen, in the colours set before.
-std::string RoomFrame(TerminalRoom needed, int columns, int rows,
+std::string RoomFrame(ScreenRoom needed, int columns, int rows,
                       std::string_view leave_key);
 
 enum class RoomWaitEnd {
@@ -33,8 +33,7 @@ enum class RoomWaitEnd {
 // second in any case. Leaving ends the line. `shown` hears how many rows
 // from the top the line takes each time it is drawn.
 RoomWaitEnd WaitForRoom(int display_fd, int keyboard_fd,
-                        std::uint8_t erase_byte, int wake_fd,
-                        TerminalRoom needed,
+                        std::uint8_t erase_byte, int wake_fd, ScreenRoom needed,
                         const std::function<void(int rows)>& shown = {});
 
 }  // namespace kalendrix

@@ -24,7 +24,7 @@ std::vector<std::string> EnvironmentOf(char** environment) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform(int input_fd, int output_fd,
-                                   char** environment, TerminalRoom needed)
+                                   char** environment, ScreenRoom needed)
     : mirror_(memory_),
       keys_([this] { Update(); }, [this](int error) { TerminalLost(error); }),
       stdio_(input_fd, output_fd, [this] { Update(); }),

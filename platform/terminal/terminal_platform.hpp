@@ -33,7 +33,7 @@ class TerminalPlatform : public StdioPlatform {
   // for until it has grown (see WaitForRoom); if the user leaves instead,
   // left() is true and the run must not begin: only Restore is then of use.
   TerminalPlatform(int input_fd, int output_fd, char** environment,
-                   TerminalRoom needed = {});
+                   ScreenRoom needed = {});
   ~TerminalPlatform() override;
   TerminalPlatform(const TerminalPlatform&) = delete;
   TerminalPlatform& operator=(const TerminalPlatform&) = delete;
@@ -115,7 +115,7 @@ class TerminalPlatform : public StdioPlatform {
   StdioBlocks stdio_;
   // The room the dialogue needs, and whether the terminal has shrunk below
   // it during the run.
-  TerminalRoom needed_;
+  ScreenRoom needed_;
   bool cramped_ = false;
   bool signals_installed_ = false;
   bool restored_ = false;

@@ -10,7 +10,7 @@ namespace {
 // How often the size is looked at when no record says it changed.
 constexpr DWORD kSizeLookMs = 200;
 
-bool HasRoom(COORD window, TerminalRoom needed) {
+bool HasRoom(COORD window, ScreenRoom needed) {
   return window.X >= needed.columns && window.Y >= needed.rows;
 }
 
@@ -27,7 +27,7 @@ bool LeavingKey(const KEY_EVENT_RECORD& key) {
 }  // namespace
 
 bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input, HANDLE leave,
-                        TerminalRoom needed) {
+                        ScreenRoom needed) {
   COORD window = screen.WindowSize();
   COORD shown{};
   while (!HasRoom(window, needed)) {

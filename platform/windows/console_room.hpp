@@ -18,6 +18,6 @@ namespace kalendrix {
 // `leave` is set (by the break keys that come as the console's signals;
 // null for none). False when the user left or the console went away.
 bool WaitForConsoleRoom(ConsoleScreen& screen, HANDLE input, HANDLE leave,
-                        TerminalRoom needed);
+                        ScreenRoom needed);
 
 }  // namespace kalendrix

@@ -25,6 +25,7 @@ const BinaryStreams binary_streams;
 
 class OpenConsole : public ProcessConsole {
  public:
+  explicit OpenConsole(ScreenRoom needed) : platform_(needed) {}
   Platform& platform() override { return platform_; }
   bool Left() const override { return platform_.left(); }
   void GiveBack() override { platform_.Restore(); }
@@ -38,8 +39,8 @@ class OpenConsole : public ProcessConsole {
 
 }  // namespace
 
-std::unique_ptr<ProcessConsole> OpenProcessConsole() {
-  return std::make_unique<OpenConsole>();
+std::unique_ptr<ProcessConsole> OpenProcessConsole(ScreenRoom needed) {
+  return std::make_unique<OpenConsole>(needed);
 }
 
 }  // namespace kalendrix

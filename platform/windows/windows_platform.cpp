@@ -11,7 +11,6 @@ constexpr int kWidth = 80;
 constexpr int kHeight = 25;
 // The least window on which every screen of the dialogue shows unwrapped,
 // as in a terminal.
-constexpr TerminalRoom kDialogueRoom{.columns = 73, .rows = 24};
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -59,12 +58,13 @@ std::vector<std::string> ProcessEnvironment() {
 
 }  // namespace
 
-WindowsPlatform::WindowsPlatform()
+WindowsPlatform::WindowsPlatform(ScreenRoom needed)
     : stdin_(GetStdHandle(STD_INPUT_HANDLE)),
       stdout_(GetStdHandle(STD_OUTPUT_HANDLE)),
       keys_([this] { Update(); }, [this] { Resized(); },
             [this] { LookAtWindow(); }),
       stdio_(stdin_, stdout_, [this] { Update(); }) {
+  needed_ = needed;
   environment_ = ProcessEnvironment();
   stdin_is_console_ = IsConsole(stdin_);
   stdout_is_console_ = IsConsole(stdout_);
@@ -95,7 +95,7 @@ WindowsPlatform::WindowsPlatform()
       SetConsoleMode(stdin_,
                      (saved_input_mode_ & ~kCookedInput) | ENABLE_WINDOW_INPUT);
       waiting_for_room_ = true;
-      left_ = !WaitForConsoleRoom(screen_, stdin_, room_leave_, kDialogueRoom);
+      left_ = !WaitForConsoleRoom(screen_, stdin_, room_leave_, needed_);
       waiting_for_room_ = false;
     }
     if (!left_) screen_.LoadPalette();
@@ -153,10 +153,10 @@ void WindowsPlatform::Resized() {
   screen_.Refit();
   const COORD window = screen_.WindowSize();
   window_seen_ = window;
-  cramped_ = window.X < kDialogueRoom.columns || window.Y < kDialogueRoom.rows;
+  cramped_ = window.X < needed_.columns || window.Y < needed_.rows;
   // During the run no key leaves: the line says only what is needed.
   if (cramped_) {
-    screen_.ShowLine(RoomLine(kDialogueRoom, window.X, window.Y, ""));
+    screen_.ShowLine(RoomLine(needed_, window.X, window.Y, ""));
   } else {
     // The program may be waiting for a key: the screen is drawn now.
     Draw(false, false);

@@ -34,7 +34,9 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   // is the console screen buffer of standard output, else the console's
   // active one when standard input is the console, else none; the keyboard
   // is the console input when standard input is it.
-  WindowsPlatform();
+  // A console window smaller than `needed` is waited for until it has grown;
+  // if the user leaves instead, left() is true and the run must not begin.
+  explicit WindowsPlatform(ScreenRoom needed = {});
   ~WindowsPlatform() override;
   WindowsPlatform(const WindowsPlatform&) = delete;
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
@@ -102,8 +104,10 @@ class WindowsPlatform : public StdioPlatform, private ConsoleCtrlTarget {
   // Set by the break keys that come as signals during the wait for room.
   HANDLE room_leave_ = nullptr;
   std::atomic<bool> waiting_for_room_{false};
-  // The window's size when last seen during the run, and whether it is
-  // too small for the dialogue, which then gives way to the waiting line.
+  // The room the dialogue needs; the window's size when last seen during
+  // the run, and whether it is too small for the dialogue, which then gives
+  // way to the waiting line.
+  ScreenRoom needed_;
   COORD window_seen_{};
   bool cramped_ = false;
   std::atomic<bool> restored_{false};

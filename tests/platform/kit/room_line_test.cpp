@@ -8,7 +8,7 @@
 namespace kalendrix {
 namespace {
 
-constexpr TerminalRoom kRoom{.columns = 73, .rows = 24};
+constexpr ScreenRoom kRoom{.columns = 73, .rows = 24};
 
 TEST(RoomLine, TheLongestWordingThatFitsBeforeTheLastColumn) {
   struct Case {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr TerminalRoom kRoom{.columns = 73, .rows = 24};
+constexpr ScreenRoom kRoom{.columns = 73, .rows = 24};
 
 // WaitForRoom on the slave end of a pty in raw mode; the test is the
 // terminal.
