@@ -143,7 +143,7 @@ class BlockReader final {
   BlockReader& operator=(const BlockReader&) = delete;
 
   // The next byte of redirected standard input; nothing at its end.
-  [[gnu::always_inline]] std::optional<std::uint8_t> ReadByte() {
+  std::optional<std::uint8_t> ReadByte() {
     if (next_ != end_) return *next_++;
     return NextBlock();
   }
@@ -195,10 +195,10 @@ class BlockWriter final {
 
   // Bytes for standard output. They are gathered in the block and leave it
   // when it is full and at every Update.
-  [[gnu::always_inline]] void Write(std::string_view bytes) {
+  void Write(std::string_view bytes) {
     const auto room = static_cast<std::size_t>(end_ - next_);
     if (bytes.size() > room) {
-      sink_.OutputBlockFull(*this, bytes);
+      WriteAtBlockEnd(bytes);
       return;
     }
     // An empty view may hold no pointer at all, which memcpy must not get.
@@ -230,6 +230,11 @@ class BlockWriter final {
   void ClearGathered() { next_ = begin_; }
 
  private:
+  // Write once the block's rest is too small: the sink takes it. Kept out
+  // of line, so that a write stays a comparison and a copy where it is used.
+  [[gnu::noinline]] void WriteAtBlockEnd(std::string_view bytes) {
+    sink_.OutputBlockFull(*this, bytes);
+  }
   // Room once the block's rest is too small: the block is handed on and the
   // room looked for again. Kept out of line, so that the common case stays
   // a comparison where it is used.
