@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/scan_codes.hpp"
 #include "runtime/messages.hpp"
 
 namespace kalendrix {
@@ -12,10 +11,6 @@ namespace {
 
 constexpr int kTabStop = 8;
 constexpr int kLabelWidth = 8;
-
-bool InRange(std::uint8_t value, std::uint8_t low, std::uint8_t high) {
-  return value >= low && value <= high;
-}
 
 bool IsWordCharacter(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -40,113 +35,6 @@ void EntryBuffer::Clear() {
 LineEditor::LineEditor(TextScreen& screen, RunFrame& frame, Keyboard& keyboard,
                        BlockReader& input)
     : screen_(screen), frame_(frame), keyboard_(keyboard), input_(input) {}
-
-// The control codes that a text may hold are placed like any character;
-// the others are commands, or refused.
-constexpr LineEditor::Command LineEditor::ByteCommand(std::uint8_t byte) {
-  switch (byte) {
-    case 0:
-      return Command::kIgnore;
-    case 2:
-      return Command::kWordLeft;
-    case 3:
-      return Command::kBreak;
-    case 5:
-      return Command::kEraseToEnd;
-    case 6:
-      return Command::kWordRight;
-    case 7:
-    case 12:
-    case 30:
-    case 31:
-      return Command::kBell;
-    case 8:
-      return Command::kBackspace;
-    case 9:
-      return Command::kTab;
-    case 10:
-      return Command::kNothing;
-    case 11:
-      return Command::kHome;
-    case 13:
-      return Command::kEnter;
-    case 14:
-      return Command::kEnd;
-    case 18:
-      return Command::kInsert;
-    case 20:
-      return Command::kKeyLabels;
-    case 21:
-    case 27:
-      return Command::kErase;
-    case 28:
-      return Command::kRight;
-    case 29:
-      return Command::kLeft;
-    default:
-      // 1, 4, 15, 16, 17, 19, 22 to 26, and 32 to 255.
-      return Command::kCharacter;
-  }
-}
-
-LineEditor::Command LineEditor::KeyCommand(Keystroke key) {
-  // The enhanced keyboard's separate cursor keys act as the keypad's.
-  const bool extended =
-      key.character == 0 || (key.character == kEnhancedMarker && key.scan != 0);
-  if (!extended) {
-    // From the keyboard 253 is refused, and 254 is an ordinary character.
-    if (key.character == 253) return Command::kIgnore;
-    return ByteCommand(key.character);
-  }
-  const std::uint8_t scan = key.scan;
-  switch (scan) {
-    case 0:
-      return Command::kBreak;  // Ctrl-Break
-    case kScanHome:
-      return Command::kHome;
-    case kScanLeft:
-      return Command::kLeft;
-    case kScanRight:
-      return Command::kRight;
-    case kScanEnd:
-      return Command::kEnd;
-    case kScanInsert:
-      return Command::kInsert;
-    case kScanDelete:
-      return Command::kDelete;
-    case kScanCtrlLeft:
-      return Command::kWordLeft;
-    case kScanCtrlRight:
-      return Command::kWordRight;
-    case kScanCtrlEnd:
-      return Command::kEraseToEnd;
-    case kScanF11:
-    case kScanF12:
-      return Command::kSilent;
-    case kScanUp:
-    case kScanDown:
-    case kScanPageUp:
-    case kScanPageDown:
-    case kScanCtrlHome:
-    case kScanCtrlPageUp:
-    case kScanCtrlPageDown:
-    case kScanShiftTab:
-    case kScanCtrl2:
-    case kScanCtrlPrintScreen:
-      return Command::kBell;
-    default:
-      break;
-  }
-  if (InRange(scan, kScanF1, kScanF10)) return Command::kSilent;
-  if (InRange(scan, kScanShiftF1, kScanAltF10) ||
-      InRange(scan, kScanShiftF11, kScanAltF12) ||
-      InRange(scan, kScanAlt1, kScanAltEquals) || IsLetterScanCode(scan)) {
-    return Command::kBell;
-  }
-  // Keypad 5, Alt with Enter, Esc or Backspace, and every key the table
-  // does not know.
-  return Command::kIgnore;
-}
 
 std::string_view LineEditor::EditEntryLine() {
   buffer_.Clear();
@@ -307,18 +195,6 @@ void LineEditor::ActOnCommand(Command command) {
   }
 }
 
-const std::array<bool, 256> LineEditor::kPlainBytes = [] {
-  std::array<bool, 256> plain{};
-  for (int byte = 0; byte < 256; ++byte) {
-    // 254 is refused; every other byte from 32 on is a character.
-    plain[static_cast<std::size_t>(byte)] =
-        byte != 254 &&
-        (byte >= 32 ||
-         ByteCommand(static_cast<std::uint8_t>(byte)) == Command::kCharacter);
-  }
-  return plain;
-}();
-
 void LineEditor::TakePlainRun() {
   const std::span<const std::uint8_t> unread = input_.Unread();
   EntryBuffer& b = buffer_;
@@ -338,7 +214,7 @@ void LineEditor::TakePlainRun() {
         unread.size(),
         static_cast<std::size_t>(EntryBuffer::kMaxLength - length) + 1);
     std::uint8_t* const to = &b.text[static_cast<std::size_t>(length)];
-    for (; run < most && IsPlainCharacter(unread[run]); ++run) {
+    for (; run < most && IsPlainByte(unread[run]); ++run) {
       to[run] = unread[run];
     }
     if (run < most) {
@@ -352,7 +228,7 @@ void LineEditor::TakePlainRun() {
       return;
     }
   }
-  while (run < unread.size() && IsPlainCharacter(unread[run])) ++run;
+  while (run < unread.size() && IsPlainByte(unread[run])) ++run;
   if (run == 0) return;
   const int count = b.pending_count + static_cast<int>(run);
   const int new_length = b.insert_mode

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/edit_command.hpp"
 #include "platform/platform.hpp"
 #include "runtime/run_frame.hpp"
 #include "screen/text_screen.hpp"
@@ -59,33 +60,7 @@ class LineEditor {
   const EntryBuffer& buffer() const { return buffer_; }
 
  private:
-  // What a key does; each key of the keyboard or byte of redirected input
-  // maps to one of these.
-  enum class Command {
-    kCharacter,
-    kEnter,
-    kBackspace,
-    kDelete,
-    kLeft,
-    kRight,
-    kHome,
-    kEnd,
-    kWordLeft,
-    kWordRight,
-    kEraseToEnd,
-    kErase,
-    kInsert,
-    kTab,
-    kKeyLabels,
-    kNothing,  // a key without effect that still ends insert mode
-    kBreak,
-    kSilent,  // a key without effect and without bell
-    kBell,
-    kIgnore,
-  };
-
-  static Command KeyCommand(Keystroke key);
-  static constexpr Command ByteCommand(std::uint8_t byte);
+  using Command = EditCommand;
 
   // Carries out one key; returns true when the key was Enter.
   // A character joins the pending group, and Enter, after what is pending,
@@ -110,10 +85,6 @@ class LineEditor {
   // ahead, taken in one step with the result of taking them byte by byte;
   // a line of a date's length is one step and Enter.
   void TakePlainRun();
-  // A byte of redirected input that is placed as a character.
-  static bool IsPlainCharacter(std::uint8_t byte) { return kPlainBytes[byte]; }
-  // IsPlainCharacter for every byte, looked up.
-  static const std::array<bool, 256> kPlainBytes;
   void AddPending(std::uint8_t character);
   void PlacePending() {
     if (buffer_.pending_count > 0) PlaceGroup();
