@@ -772,6 +772,12 @@ const tests = {
       });
       assert.deepStrictEqual(violations, [], `axe-core ${where}`);
     };
+    // The controls in the page's colours, not the engine's own greys.
+    assert.deepStrictEqual(await page.evaluate(() => ['#mute', '#copy-result'].map((id) => {
+      const style = getComputedStyle(document.querySelector(id));
+      return [id, style.color, style.backgroundColor, style.borderTopColor].join(' ');
+    })), ['#mute rgb(255, 255, 255) rgb(0, 0, 170) rgb(170, 170, 170)',
+          '#copy-result rgb(170, 170, 170) rgb(32, 32, 32) rgb(85, 85, 85)']);
     await check('on the first screen');
     for (const step of [type('1,31,2000'), press('Enter')].flat()) await perform(ctx, page, step);
     await check('in the dialogue');
