@@ -63,8 +63,9 @@ bool IsKnownFull(std::string_view term) {
 TerminalTraits TraitsOf(const TerminalEnvironment& environment,
                         const std::optional<TerminalDescription>& description) {
   const std::string_view term = environment.term;
+  const Multiplexer multiplexer = MultiplexerOf(environment);
   TerminalTraits traits;
-  switch (MultiplexerOf(environment)) {
+  switch (multiplexer) {
     case Multiplexer::kTmux:
       // tmux erases in the background colour, though its descriptions do
       // not say so.
@@ -92,7 +93,6 @@ TerminalTraits TraitsOf(const TerminalEnvironment& environment,
       }
       break;
   }
-  const Multiplexer multiplexer = MultiplexerOf(environment);
   traits.linux_console = term == "linux";
   traits.bright_by_bold = IsEterm(term);
   const bool st = IsSt(term);
