@@ -450,6 +450,12 @@ def main():
             program = os.path.join(tree, "usr", "bin", "kalendrix")
             binaries[arch + ".deb"] = open(program, "rb").read()
             check_depends(f"{arch}.deb", program, dependencies[arch])
+            sections = subprocess.run(["readelf", "-S", "-W", program],
+                                      stdout=subprocess.PIPE,
+                                      text=True).stdout
+            kept = re.findall(r"\s(\.symtab|\.debug_info|\.comment)\s",
+                              sections)
+            check(not kept, f"{arch}.deb: the program keeps {kept}")
             if not emulator or shutil.which(emulator[0]):
                 got = subprocess.run(emulator + [program, "--version"],
                                      stdout=subprocess.PIPE).stdout
@@ -460,6 +466,10 @@ def main():
                   f"{arch}.deb: the manual page is not the commit's with "
                   "its version")
             doc = os.path.join(tree, "usr", "share", "doc", "kalendrix")
+            check(open(os.path.join(doc, "copyright")).readline() ==
+                  "Format: https://www.debian.org/doc/packaging-manuals/"
+                  "copyright-format/1.0/\n",
+                  f"{arch}.deb: the copyright file has no Format line")
             changelog = gzip.open(os.path.join(doc, "changelog.Debian.gz")
                                   ).read().decode()
             check(changelog.startswith(f"kalendrix ({version}-{revision})"),
