@@ -155,32 +155,33 @@ struct FaultCase {
 
 class TerminalFaults : public ::testing::TestWithParam<FaultCase> {
  protected:
-  // The strace options that make the first change of the terminal's modes
-  // (the TCSETS ioctl that makes it raw) fail with EIO: which ioctl that
-  // is, is counted in a run traced first.
-  std::string FailingRawModeTrace() {
-    const std::string log = notes_.Path("ioctls");
+  // `command` with TRACE as strace options that make the first change of
+  // the terminal's modes (the TCSETS ioctl) fail with EIO: which ioctl that
+  // is, is counted in a run of the same command traced first.
+  std::string WithFailingModes(const std::string& command) {
     Pty pty(80, 25);
     EXPECT_TRUE(pty.StartCommand(
-        "exec strace -qq -e trace=ioctl -o " + log + " " + KALENDRIX_BINARY,
+        Fill(command, "strace -qq -e trace=ioctl -o " + notes_.Path("ioctls")),
         {kalendrix::shell::kTracedEnvironment}));
-    EXPECT_TRUE(pty.WaitFor("Starting Date :  ?"));
-    // A whole computation, then E: a normal end.
-    pty.Type("1,1,2000\r3,1,2000\r");
-    EXPECT_TRUE(pty.WaitFor("(N)ext"));
-    pty.Type("E");
+    if (!Contains(command, "<")) {
+      // The keyboard is the terminal: a whole computation, then E.
+      EXPECT_TRUE(pty.WaitFor("Starting Date :  ?"));
+      pty.Type("1,1,2000\r3,1,2000\r");
+      EXPECT_TRUE(pty.WaitFor("(N)ext"));
+      pty.Type("E");
+    }
     EXPECT_TRUE(pty.WaitForExit());
     const int call = kalendrix::shell::StraceCallNumber(
         ReadFile(notes_.dir() / "ioctls"), "ioctl", "TCSETS");
     EXPECT_GT(call, 0) << "no TCSETS among the ioctls";
-    return "strace -qq -o /dev/null -e inject=ioctl:error=EIO:when=" +
-           std::to_string(call);
+    return Fill(command,
+                "strace -qq -o /dev/null -e inject=ioctl:error=EIO:when=" +
+                    std::to_string(call));
   }
 
-  std::string Fill(std::string text) {
+  std::string Fill(std::string text, const std::string& trace = "") {
     const std::pair<std::string, std::string> names[] = {
-        {"TRACE",
-         Contains(text, "TRACE") ? FailingRawModeTrace() : std::string()},
+        {"TRACE", trace},
         {"KALENDRIX", KALENDRIX_BINARY},
         {"ERR", notes_.Path("err")},
         {"OUT", notes_.Path("out")}};
@@ -202,8 +203,11 @@ TEST_P(TerminalFaults, EndWithTheirStatusAndReport) {
   Pty pty(80, 25);
   ASSERT_TRUE(pty.opened());
   const termios before = pty.initial_modes();
+  const std::string command = Contains(c.command, "TRACE")
+                                  ? WithFailingModes(c.command)
+                                  : Fill(c.command);
   ASSERT_TRUE(pty.StartCommand(
-      Fill(c.command), {"LANG=C.UTF-8", kalendrix::shell::kTracedEnvironment}));
+      command, {"LANG=C.UTF-8", kalendrix::shell::kTracedEnvironment}));
   // What shows on the terminal, or is written to the redirected output.
   const auto shown = [&](std::string_view text) {
     return pty.ReadUntil([&](const std::string& arrived) {
@@ -246,9 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                   .command = "trap '' HUP; exec KALENDRIX 2> ERR",
                   .hang_up = true,
                   .error = "kalendrix: lost the terminal: it hung up\n"},
-        // The change to raw mode fails: the run does not begin.
+        // The change to raw mode fails, or with standard input redirected
+        // the one that stops the echo on the display: the run does not
+        // begin.
         FaultCase{.name = "RawModeFails",
                   .command = "exec TRACE KALENDRIX 2> ERR",
+                  .error = "kalendrix: cannot set the terminal's modes: "
+                           "Input/output error\n",
+                  .dialogue = false},
+        FaultCase{.name = "QuietDisplayFails",
+                  .command = "exec TRACE KALENDRIX < /dev/null 2> ERR",
                   .error = "kalendrix: cannot set the terminal's modes: "
                            "Input/output error\n",
                   .dialogue = false}),
