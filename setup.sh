@@ -15,9 +15,9 @@ goal=${1:-run}
 [ $# -gt 0 ] && shift
 # What each part of the build and tests needs, as Debian packages.
 build_packages="g++ cmake make"
-# The unit, whole-program, tmux, sanitizer and fuzz tests, the package, and
-# Python for the check of the code page table that the cp437 test reads.
-unit_test_packages="libgtest-dev tmux clang libclang-rt-dev dpkg-dev file python3 strace"
+# The unit, whole-program, tmux, sanitizer and fuzz tests, and Python for
+# the check of the code page table that the cp437 test reads.
+unit_test_packages="libgtest-dev tmux clang libclang-rt-dev python3 strace"
 # The real-terminal tests (label terminals): terminals under Xvfb, typed into
 # with xdotool and read from screenshots; kitty and alacritty draw with Mesa's
 # software OpenGL (GLX, and EGL for alacritty); Eterm draws with xfonts-base's
@@ -34,11 +34,11 @@ windows_test_packages="g++-mingw-w64-x86-64-posix wine googletest xvfb xdotool p
 # Python client for the screen reader's test.
 web_test_packages="emscripten chromium firefox-esr webkit2gtk-driver fonts-pc woff2 xvfb xdotool x11-apps dbus-daemon dbus-bin at-spi2-core python3-pyatspi"
 # The release files (make dist) and their tests: git for the source and its
-# version, the aarch64 cross compiler and qemu to run its program, debhelper
-# for the Debian packages (dpkg-buildpackage), lintian to check them, Python
-# for the zips, gpg (with its agent) for the signature and the throwaway key
-# of its test (with the Windows and web groups' tools).
-dist_test_packages="git g++-aarch64-linux-gnu qemu-user-static debhelper lintian python3 gpg gpg-agent"
+# version, the aarch64 cross compiler and qemu to run its program, dpkg-dev
+# and debhelper for the Debian packages (dpkg-buildpackage), lintian to
+# check them, Python for the zips, gpg (with its agent) for the signature
+# and the throwaway key of its test (with the Windows and web groups' tools).
+dist_test_packages="git g++-aarch64-linux-gnu qemu-user-static dpkg-dev debhelper lintian python3 gpg gpg-agent"
 case "$goal" in
   run) packages="$build_packages" ;;
   test) packages="$build_packages $unit_test_packages $terminal_test_packages $windows_test_packages $web_test_packages $dist_test_packages" ;;
