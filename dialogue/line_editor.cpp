@@ -214,6 +214,20 @@ void LineEditor::TakePlainRun() {
         unread.size(),
         static_cast<std::size_t>(EntryBuffer::kMaxLength - length) + 1);
     std::uint8_t* const to = &b.text[static_cast<std::size_t>(length)];
+    // Eight bytes at a time while none of them is below 32 or 254, which
+    // makes every one a plain character; the rest one by one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (run + 8 <= most) {
+      std::uint64_t word;
+      std::memcpy(&word, &unread[run], 8);
+      const std::uint64_t below_32 = (word - kOnes * 32) & ~word & kHighs;
+      const std::uint64_t at_254 =
+          ((word ^ (kOnes * 254)) - kOnes) & ~(word ^ (kOnes * 254)) & kHighs;
+      if ((below_32 | at_254) != 0) break;
+      std::memcpy(&to[run], &word, 8);
+      run += 8;
+    }
     for (; run < most && IsPlainByte(unread[run]); ++run) {
       to[run] = unread[run];
     }

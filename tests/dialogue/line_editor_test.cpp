@@ -726,27 +726,37 @@ TEST(LineEditorTest, RedirectedGroupsOfSixteenWithNothingShown) {
 // characters behind it: the text and the bells are those of the shown line,
 // and of the line read a byte at a time, where no run is ever read ahead.
 TEST(LineEditorTest, RunsEndAtEveryPlaceWithNothingShown) {
+  // Each line comes second, behind a line of its own: a line whose first
+  // bytes are read ahead already is taken from the block in one step.
+  const auto second = [](Rig& rig) {
+    rig.editor.EditEntryLine();
+    return std::string(rig.editor.EditEntryLine());
+  };
   for (const char special : {'\xFE', '\0', '\a', '\b', '\x1B', '\x1F', '\r'}) {
-    for (std::size_t place = 0; place < 20; ++place) {
-      const std::string line = std::string(place, 'a') + special +
-                               "\x7F\xFF\x01\x04\x1A" + std::string(9, 'b') +
-                               "\r";
+    for (std::size_t place = 0; place < 40; ++place) {
+      // The special byte among plain bytes of 32 and more alone, or followed
+      // by control codes that are plain characters.
+      const std::string line =
+          place < 20 ? std::string(place, 'a') + special +
+                           "\x7F\xFF\x01\x04\x1A" + std::string(9, 'b') + "\r"
+                     : std::string(place - 20, 'a') + special +
+                           std::string(17, 'c') + "\r";
       Rig shown(true, false);
-      shown.platform.SetStdin(line);
+      shown.platform.SetStdin("0\r" + line);
       Rig silent(true, true);
-      silent.platform.SetStdin(line);
+      silent.platform.SetStdin("0\r" + line);
       Rig bytewise(true, true);
       bytewise.platform.SetStdinBlockSize(1);
-      bytewise.platform.SetStdin(line);
+      bytewise.platform.SetStdin("0\r" + line);
       Rig shown_bytewise(true, false);
       shown_bytewise.platform.SetStdinBlockSize(1);
-      shown_bytewise.platform.SetStdin(line);
-      const std::string text(shown.editor.EditEntryLine());
-      ASSERT_EQ(silent.editor.EditEntryLine(), text)
+      shown_bytewise.platform.SetStdin("0\r" + line);
+      const std::string text = second(shown);
+      ASSERT_EQ(second(silent), text)
           << "byte " << int(special) << " at " << place;
-      ASSERT_EQ(bytewise.editor.EditEntryLine(), text)
+      ASSERT_EQ(second(bytewise), text)
           << "byte " << int(special) << " at " << place;
-      ASSERT_EQ(shown_bytewise.editor.EditEntryLine(), text);
+      ASSERT_EQ(second(shown_bytewise), text);
       ASSERT_EQ(shown_bytewise.platform.bells(), shown.platform.bells());
       const auto cells = [](const Rig& rig) {
         return std::vector<Cell>(rig.platform.cells().begin(),
