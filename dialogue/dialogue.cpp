@@ -137,13 +137,15 @@ void Dialogue::Run() {
 void Dialogue::RunComputation() {
   DialogueGlobals& g = globals_;
 
-  // The entries print their labels, which can raise no error.
+  // Each entry after its label, which can raise no error.
   At(site::kReadStart);
-  entry_.ReadEntry(kStartPrompt, g.start.month, g.start.day, g.start.year);
+  printer_.Print<kStartPrompt>();
+  entry_.ReadEntry(g.start.month, g.start.day, g.start.year);
   At(site::kBetweenEntries);
   printer_.Print<kLineEnd>();
   At(site::kReadEnd);
-  entry_.ReadEntry(kEndPrompt, g.end.month, g.end.day, g.end.year);
+  printer_.Print<kEndPrompt>();
+  entry_.ReadEntry(g.end.month, g.end.day, g.end.year);
   At(site::kAfterEntries);
   printer_.Print<kTwoLineEnds>();
 

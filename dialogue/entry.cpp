@@ -46,13 +46,12 @@ void DateEntry::ShowRefusal(MessageCode error) {
   printer_.PutChar('\r');
 }
 
-void DateEntry::ReadEntry(const PrintTemplate& label, std::int32_t& month,
-                          std::int32_t& day, std::int32_t& year) {
-  for (bool asked = false;; asked = true) {
-    // The prompt, the line as edited, and its echo: to the redirected
+void DateEntry::ReadEntry(std::int32_t& month, std::int32_t& day,
+                          std::int32_t& year) {
+  for (;;) {
+    // After the prompt, the line as edited, and its echo: to the redirected
     // output the typed text and its line end; the screen, which showed the
     // line while it was typed, gets its line end too.
-    if (!asked) printer_.Print(label);
     printer_.PutText("? ");
     const std::string_view text = editor_.EditEntryLine();
     if (frame_.output_redirected()) {

@@ -18,12 +18,11 @@ class DateEntry {
   DateEntry(Printer& printer, TextScreen& screen, LineEditor& editor,
             RunFrame& frame);
 
-  // Prints the prompt `label` (a template without slots), asks with "? "
-  // for one line and returns only once three values have been accepted;
-  // they are stored in item order. A refused line leaves the destinations
-  // as they were and is asked for again with "? " alone.
-  void ReadEntry(const PrintTemplate& label, std::int32_t& month,
-                 std::int32_t& day, std::int32_t& year);
+  // After the prompt that the caller has printed, asks with "? " for one
+  // line and returns only once three values have been accepted; they are
+  // stored in item order. A refused line leaves the destinations as they
+  // were and is asked for again with "? " alone.
+  void ReadEntry(std::int32_t& month, std::int32_t& day, std::int32_t& year);
 
  private:
   void ShowRefusal(MessageCode error);

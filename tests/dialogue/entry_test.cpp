@@ -41,7 +41,8 @@ struct EntryRig {
   std::optional<std::array<std::int32_t, 3>> Read() {
     std::array<std::int32_t, 3> values{-7, -7, -7};
     try {
-      entry.ReadEntry(kLabel, values[0], values[1], values[2]);
+      printer.Print(kLabel);
+      entry.ReadEntry(values[0], values[1], values[2]);
     } catch (const ScriptExhausted&) {
       last_refused = values;
       return std::nullopt;
