@@ -27,6 +27,30 @@ def text_of(accessible):
         return None, None
 
 
+def expanded(accessible, data, offset):
+    """`data`, text of `accessible` from `offset`, with each embedded
+    object (a child element) replaced by its own text, as a screen reader
+    reads it."""
+    if '\ufffc' not in data:
+        return data
+    try:
+        hypertext = accessible.queryHypertext()
+    except Exception:  # no children to look into
+        return data
+    parts = []
+    for i, char in enumerate(data):
+        if char != '\ufffc':
+            parts.append(char)
+            continue
+        try:
+            child = hypertext.getLink(hypertext.getLinkIndex(offset + i)).getObject(0)
+            text = child.queryText()
+            parts.append(expanded(child, text.getText(0, -1), 0))
+        except Exception:  # the child went while we asked
+            parts.append(char)
+    return ''.join(parts)
+
+
 def on_event(event):
     source = event.source
     try:
@@ -40,9 +64,11 @@ def on_event(event):
     marks = attributes(source)
     text, caret = text_of(source)
     data = event.any_data if isinstance(event.any_data, str) else None
+    if data and event.type.startswith('object:text-changed:insert'):
+        data = expanded(source, data, event.detail1)
     print(json.dumps({'type': event.type, 'detail1': event.detail1,
                       'detail2': event.detail2, 'data': data, 'role': role,
-                      'name': name, 'live': marks.get('container-live'),
+                      'name': name, 'live': marks.get('container-live') or marks.get('live'),
                       'text': text, 'caret': caret}), flush=True)
 
 

@@ -61,7 +61,7 @@ class Events {
 // What a step is to make a screen reader hear.
 const live = (pattern, politeness) => ({
   what: `the ${politeness} announcement ${pattern}`,
-  test: (e) => e.type === 'object:text-changed:insert' && e.live === politeness &&
+  test: (e) => /^object:text-changed:insert\b/.test(e.type) && e.live === politeness &&
                pattern.test(e.data || ''),
 });
 const inField = (kind, data) => ({
@@ -211,13 +211,17 @@ if (process.env.KALENDRIX_ATSPI_BUS) {
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'kalendrix-atspi-'));
   const child = spawn('dbus-run-session', ['--', process.execPath, __filename,
                                            ...process.argv.slice(2)],
-                      {stdio: ['ignore', 'inherit', 'pipe'],
+                      {stdio: ['ignore', 'pipe', 'pipe'],
                        env: {...process.env, KALENDRIX_ATSPI_BUS: '1',
                              XDG_RUNTIME_DIR: runtime}});
-  readline.createInterface({input: child.stderr}).on('line', (line) => {
-    if (!/^(dbus-daemon\[\d+\]|SpiRegistry daemon is running)/.test(line)) console.error(line);
+  const kBusNote = /^(dbus-daemon\[\d+\]|SpiRegistry daemon is running)/;
+  readline.createInterface({input: child.stdout}).on('line', (line) => {
+    if (!kBusNote.test(line)) console.log(line);
   });
-  child.on('exit', (code) => {
+  readline.createInterface({input: child.stderr}).on('line', (line) => {
+    if (!kBusNote.test(line)) console.error(line);
+  });
+  child.on('close', (code) => {
     fs.rmSync(runtime, {recursive: true, force: true});
     process.exit(code === null ? 1 : code);
   });
