@@ -60,13 +60,19 @@ TEST_P(FrozenTerminal, TheSignalEndsTheRunAndGivesTheModesBack) {
   const termios before = pty.initial_modes();
   ASSERT_TRUE(pty.Start(KALENDRIX_BINARY));
   ASSERT_TRUE(pty.WaitFor("Starting Date :  ?"));
+  // Each resize makes one redraw at most, and a loaded machine lets the
+  // program run seldom: the buffer may take many, so the deadline is long.
+  constexpr harness::Milliseconds kFillDeadline{60000};
   int width = 80;
-  ASSERT_TRUE(harness::Eventually([&] {
-    width = width == 80 ? 81 : 80;
-    pty.Resize(width, 25);
-    return harness::Eventually(
-        [&] { return BlockedInSyscall(pty.pid()) == SYS_write; }, 20ms);
-  })) << "the program's writes never filled the terminal";
+  ASSERT_TRUE(harness::Eventually(
+      [&] {
+        width = width == 80 ? 81 : 80;
+        pty.Resize(width, 25);
+        return harness::Eventually(
+            [&] { return BlockedInSyscall(pty.pid()) == SYS_write; }, 20ms);
+      },
+      kFillDeadline))
+      << "the program's writes never filled the terminal";
 
   ASSERT_EQ(kill(pty.pid(), signal), 0);
   const std::optional<int> status = pty.WaitForExit();
