@@ -34,10 +34,11 @@
     return Math.abs(zoom - 1) < 0.02 ? ratio : ratio * zoom;
   }
 
-  // Browsers lay lengths out in fractions of a pixel cut toward zero, in
-  // single precision: a whole scale a hair above its exact value keeps a
-  // row of 16 pixels from coming out a 64th short (and the rows below it
-  // off the device pixels).
+  // Browsers lay lengths out in fractions of a pixel, cut toward zero, and
+  // a whole scale times the zoom can come out just under 1 in single
+  // precision: a scale a hair above its exact value keeps glyphs and rows
+  // from landing a fraction short of whole device pixels (WebKit at 120 %
+  // zoom blends the glyphs without it).
   const kAbove = 1 + 1e-5;
 
   // Gives the scale for `room` (the largest that fits) at `ratio`.
@@ -48,7 +49,8 @@
 
   // Spaces the glyphs of `screen` to cells of 9 pixels: a font other than
   // the screen's own has glyphs of another width, and WebKit rounds a
-  // font's advance at a zoomed size (glyphs 9.1 pixels wide at 150 %).
+  // font's advance at a zoomed size (glyphs 9.1 pixels wide at a scale of
+  // 1.5 on a display of ratio 2).
   // The run of 80 glyphs is measured against a row, which is 720 pixels
   // wide, in the same coordinates.
   function spaceGlyphs(screen) {
