@@ -867,7 +867,7 @@ const tests = {
     await page.close();
   },
 
-  async 'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid'(ctx) {
+  async 'reduced motion stops the blinking, forced colours keep the cursor'(ctx) {
     // Chromium's media emulated; Firefox launched with the settings a user
     // would choose.
     let page;
@@ -913,6 +913,9 @@ const tests = {
       await page.close();
       if (other) await other.close();
     }
+  },
+
+  async 'a failed font keeps the grid of 9-pixel cells'(ctx) {
     const {page: plain} = await openPage(ctx, ctx.url, {server: await ctx.serve({broken: /\.woff2$/})});
     const widths = await plain.evaluate(() => [...document.querySelectorAll('.row')].map((row) => {
       const range = document.createRange();
@@ -1024,8 +1027,7 @@ const kOnly = {
   'a phone and a tablet type whole computations through input events only': ['chromium'],
   'the screen lies inside the window at every size and fills large ones': ['chromium', 'firefox'],
   'glyphs are crisp at device pixel ratios 1, 1.25, 1.5 and 2': ['firefox'],
-  'reduced motion stops the blinking, forced colours keep the cursor, a failed font keeps the grid':
-      ['chromium', 'firefox'],
+  'reduced motion stops the blinking, forced colours keep the cursor': ['chromium', 'firefox'],
 };
 
 const kAll = {...tests, ...zoomTests};
