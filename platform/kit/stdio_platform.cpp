@@ -11,14 +11,17 @@ constexpr std::size_t kStdoutBlock = 64 * 1024;
 
 }  // namespace
 
+// The output block is not filled: the writer writes each byte before it
+// hands the block on.
 StdioPlatform::StdioPlatform()
-    : stdout_block_(kStdoutBlock), output_(*this, stdout_block_) {}
+    : stdout_block_(new char[kStdoutBlock]),
+      output_(*this, std::span<char>(stdout_block_.get(), kStdoutBlock)) {}
 
 void StdioPlatform::OutputBlockFull(BlockWriter& writer,
                                     std::string_view bytes) {
   if (stdout_broken_) EndAtBrokenStdout();
   FlushStdout(true);
-  if (bytes.size() > stdout_block_.size()) {
+  if (bytes.size() > kStdoutBlock) {
     if (!DeliverStdout(bytes)) {
       StdoutBroken();
       EndAtBrokenStdout();

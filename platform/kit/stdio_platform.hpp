@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,7 +84,7 @@ class StdioPlatform : public DisplayPlatform,
   [[noreturn]] void EndAtBrokenStdout() const;
 
   std::string stream_fault_;
-  std::vector<char> stdout_block_;
+  std::unique_ptr<char[]> stdout_block_;
   BlockReader input_{*this};
   BlockWriter output_;
   bool stdout_broken_ = false;
