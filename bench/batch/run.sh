@@ -21,10 +21,10 @@
 #                runs on N and on N/10 computations, divided by 9N/10, which
 #                leaves the start-up out (needs valgrind)
 #
-# Targets: kalendrix within 1.5x the time of the yardstick when one is
+# Targets: kalendrix within 1.35x the time of the yardstick when one is
 # given (else 2x that of the C reference), a peak resident set of
 # kalendrix under 4 MiB, and with INSTRUCTIONS=1 and a yardstick, within
-# 1.6x of the yardstick's instructions per computation.
+# 1.5x of the yardstick's instructions per computation.
 # Needs sh, cmake, a C compiler, python3 and /usr/bin/time.
 set -eu
 
@@ -113,11 +113,11 @@ if [ "${INSTRUCTIONS:-0}" = 1 ]; then
     esac
   done
   if [ -n "$yardstick" ]; then
-    # 1.6x the yardstick's count, in whole numbers: 10 * k <= 16 * y.
-    if [ $((10 * kalendrix_each)) -le $((16 * yardstick_each)) ]; then
-      echo "target     1.6x the yardstick's instructions or less: met"
+    # 1.5x the yardstick's count, in whole numbers: 10 * k <= 15 * y.
+    if [ $((10 * kalendrix_each)) -le $((15 * yardstick_each)) ]; then
+      echo "target     1.5x the yardstick's instructions or less: met"
     else
-      echo "target     1.6x the yardstick's instructions or less: missed"
+      echo "target     1.5x the yardstick's instructions or less: missed"
       instructions_missed=1
     fi
   fi
@@ -176,7 +176,7 @@ for name in names[1:]:
     print(f"ratio      {median['kalendrix'] / median[name]:.2f}x the time of "
           f"the {name}")
 target = names[-1]
-bound = 1.5 if yardstick else 2
+bound = 1.35 if yardstick else 2
 ratio = median["kalendrix"] / median[target]
 speed = "met" if ratio <= bound else "missed"
 memory = "met" if peak["kalendrix"] < 4096 else "missed"
