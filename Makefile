@@ -21,11 +21,24 @@ CMAKE_OPTIONS = -DKALENDRIX_WERROR=$(WERROR)
 # unpacked source tarball has none.
 DIST_TESTS = $(if $(wildcard .git),test-dist test-dist-reproducible,test-dist-skipped)
 
-.PHONY: all run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb dist test-dist test-dist-reproducible test-dist-skipped format clean
+.PHONY: all terminal editions run test test-plain test-quick test-build test-sanitize test-fuzz test-terminals windows test-windows web web-serve test-web bench install deb dist test-dist test-dist-reproducible test-dist-skipped format clean
 
+# The edition of this machine's own compiler: the terminal edition,
+# $(BUILD)/kalendrix. `make terminal` names it.
 all:
 	cmake $(CMAKE_OPTIONS) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKALENDRIX_TESTS=OFF
 	cmake --build $(BUILD) --target kalendrix -j $(JOBS)
+
+terminal: all
+
+# Every edition whose toolchain is installed: the terminal edition, the
+# Windows edition with mingw-w64 and the browser and node editions with
+# emscripten; an edition whose toolchain is missing is named and left out.
+editions: all
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) windows; \
+	  else echo "make editions: no mingw-w64 (g++-mingw-w64-x86-64-posix): the Windows edition is left out"; fi
+	@if command -v emcc >/dev/null; then $(MAKE) web; \
+	  else echo "make editions: no emscripten: the browser and node editions are left out"; fi
 
 run: all
 	./$(BUILD)/kalendrix
