@@ -89,19 +89,28 @@ async function zoom(x, page, keys) {
   return settle(x, page);
 }
 
-// Waits until the X screen shows the page's screen at the size it now has
-// (the browser presents its frames in its own time), and gives what it
-// shows.
+// Waits until the X screen shows the page's screen at the size it now has,
+// and in the palette's colours alone, and gives what it shows. The browser
+// presents its frames in its own time, and a loaded machine sees the steps
+// between: WebKit paints a scaled page's tiles at a low resolution first
+// and sharp ones after. So the wait ends at the first sharp frame of the
+// right size, and at its deadline gives the last frame of that size, whose
+// blended colours the test then reports.
 async function settle(x, page) {
-  await page.evaluate(() => new Promise((resolve) =>
-    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.evaluate(() => document.fonts.ready.then(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve)))));
   const end = Date.now() + 15000;
+  let sized = null;
   for (;;) {
     const now = await measure(page);
     const wanted = Math.round(720 * now.scale * now.ratio);
     const seen = cells(await grab(x.display));
-    if (seen && Math.abs(seen.width - wanted) <= 2) return {...now, seen};
+    if (seen && Math.abs(seen.width - wanted) <= 2) {
+      sized = {...now, seen};
+      if ([...seen.colours].every((c) => kPalette.has(c))) return sized;
+    }
     if (Date.now() > end) {
+      if (sized) return sized;
       throw new Error(`the X screen does not show the screen ${wanted} pixels wide: ${
         JSON.stringify({...now, seen: seen && [seen.width, seen.height]})}`);
     }
