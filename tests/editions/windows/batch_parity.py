@@ -239,7 +239,6 @@ def main():
             print(f"DIFFERS: {name}: Linux status {linux[0]}, Windows "
                   f"status {windows[0]}; the bytes read "
                   f"{'agree' if linux[1] == windows[1] else 'differ'}")
-    jobs += closed
     workers = max(2, min(16, os.cpu_count() or 2))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         for (name, _, _, _, from_pipe), linux, windows in pool.map(compare,
@@ -257,13 +256,16 @@ def main():
                           f"{linux[1][max(0, i - 20):i + 20]!r} vs "
                           f"{windows[1][max(0, i - 20):i + 20]!r}")
                     break
-    for failure in help_failures(args):
-        failed += 1
-        print("HELP:", failure)
-    for failure in stream_fault_failures(args):
-        failed += 1
-        print("STREAMS:", failure)
-    print(f"batch parity: {len(jobs) - failed} passed, {failed} failed")
+    # The help and the failing streams are one case each, however many of
+    # their checks fail.
+    for label, failures in (("HELP", help_failures(args)),
+                            ("STREAMS", stream_fault_failures(args))):
+        for failure in failures:
+            print(f"{label}:", failure)
+        if failures:
+            failed += 1
+    cases = len(jobs) + len(closed) + 2
+    print(f"batch parity: {cases - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 
