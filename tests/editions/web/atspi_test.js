@@ -1,10 +1,10 @@
 // The page as a screen reader meets it, through the desktop's accessibility
-// bus (AT-SPI): a real Chromium under Xvfb, on a session bus of the test's
-// own, and python3-pyatspi's listener (atspi_listen.py) reading what the
+// bus (AT-SPI): a real Chromium and a real Firefox under Xvfb, on a session
+// bus of the test's own, and python3-pyatspi's listener (atspi_listen.py) reading what the
 // live regions announce and what the field "Type to Kalendrix" tells (text
 // typed and deleted, the caret, the focus), step by step. Each step waits
 // for its events against a deadline.
-//   node tests/editions/web/atspi_test.js --site build-web/site
+//   node tests/editions/web/atspi_test.js --site build-web/site [--engines chromium,firefox]
 'use strict';
 
 const assert = require('assert');
@@ -132,12 +132,34 @@ async function press(page, key) {
   for (const mod of keys.reverse()) await page.keyboard.up(mod);
 }
 
+// What is to be stopped if the test itself is stopped: each stop runs once,
+// the latest first.
+const stops = [];
+function stopping(stop) {
+  const once = async () => {
+    const at = stops.indexOf(once);
+    if (at < 0) return;
+    stops.splice(at, 1);
+    await stop();
+  };
+  stops.push(once);
+  return once;
+}
+async function stopAll() {
+  while (stops.length) await stops[stops.length - 1]().catch(() => {});
+}
+
 async function main() {
   const args = {};
   for (let i = 2; i < process.argv.length; i += 2) {
     args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   }
   const x = await startXvfb();
+  const closeX = stopping(() => x.close());
+  // What a desktop with a screen reader tells its programs: accessibility
+  // is on.
+  process.env.ACCESSIBILITY_ENABLED = '1';
+  process.env.GNOME_ACCESSIBILITY = '1';
   // The accessibility bus, started by the session bus, and told that a
   // screen reader listens.
   execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
@@ -145,61 +167,91 @@ async function main() {
                              'string:IsEnabled', 'variant:boolean:true'], {stdio: 'ignore'});
   const listener = spawn('/usr/bin/python3', [path.join(__dirname, 'atspi_listen.py')],
                          {stdio: ['ignore', 'pipe', 'inherit'], env: {...process.env, DISPLAY: x.display}});
+  const stopListener = stopping(() => listener.kill());
   const events = new Events(listener.stdout);
   await events.waitFor(0, (e) => e.type === 'ready', 'the listener');
   const server = await serve(args.site);
-  process.env.ACCESSIBILITY_ENABLED = '1';
-  const {browser, close} = await launch({display: x.display,
-                                         args: ['--force-renderer-accessibility']});
+  const stopServer = stopping(() => server.stop());
+  // Each browser in turn, so that the events are the one browser's.
   let failed = 0;
+  let count = 0;
   try {
-    const page = (await browser.pages())[0] || await browser.newPage();
+    for (const engine of (args.engines || 'chromium,firefox').split(',')) {
+      const results = await runEngine(engine, x.display, server.url, events);
+      count += results.length;
+      failed += results.filter((ok) => !ok).length;
+    }
+  } finally {
+    await stopServer();
+    await stopListener();
+    await closeX();
+  }
+  console.log(`${count - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+// The steps in one browser, which opens the page as its first tab (the
+// page then has the focus, not the address bar); gives each step's result.
+async function runEngine(engine, display, address, events) {
+  let from = events.list.length;
+  // Chromium tells the accessibility bus all that a screen reader uses
+  // only when asked to.
+  const {browser, close: closeBrowser} = await launch({
+    engine, display,
+    args: engine === 'chromium' ? ['--force-renderer-accessibility', address] : [address],
+  });
+  const close = stopping(closeBrowser);
+  const results = [];
+  try {
+    const page = (await browser.pages())[0];
     // The browser's window gets the X input focus, as a window manager
-    // would give it (a browser tells focus changes only in its active
-    // window).
-    const windows = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', 'chromium'],
-                                 {env: {...process.env, DISPLAY: x.display}, encoding: 'utf8'});
-    execFileSync('xdotool', ['windowfocus', '--sync', windows.trim().split('\n').pop()],
-                 {env: {...process.env, DISPLAY: x.display}});
-    let from = events.list.length;
-    await page.goto(server.url);
+    // would give it: a browser tells focus changes only in its active
+    // window.
+    const env = {...process.env, DISPLAY: display};
+    const windows = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--class', engine],
+                                 {env, encoding: 'utf8'});
+    execFileSync('xdotool', ['windowfocus', '--sync', windows.trim().split('\n').pop()], {env});
     for (const step of kSteps) {
-      const what = step.what || `typing ${JSON.stringify(step.keys.join(''))}`;
-      if (step.keys) {
-        from = events.list.length;
-        for (const key of step.keys) {
-          await press(page, key);
-          await eventually(page, () => window.kalendrix && window.kalendrix.idle,
-                           `the program to wait after ${key}`);
-        }
-      } else {
-        await eventually(page, () => window.kalendrix && window.kalendrix.idle, 'the first screen');
-        // As the page asks: a click on the screen, which takes the focus
-        // from the browser's address bar into the page.
-        await page.click('#screen');
-      }
+      const what = `${engine.padEnd(8)} ${step.what || `typing ${JSON.stringify(step.keys.join(''))}`}`;
       try {
+        if (step.keys) {
+          from = events.list.length;
+          for (const key of step.keys) {
+            await press(page, key);
+            await eventually(page, () => window.kalendrix && window.kalendrix.idle,
+                             `the program to wait after ${key}`);
+          }
+        } else {
+          await eventually(page, () => window.kalendrix && window.kalendrix.idle,
+                           'the first screen');
+        }
         await Promise.all(step.hear.map((one) => events.waitFor(from, one.test, one.what)));
         console.log(`ok    ${what}`);
+        results.push(true);
       } catch (error) {
-        ++failed;
         console.log(`FAIL  ${what}\n      ${error.message}`);
+        results.push(false);
       }
     }
   } finally {
     await close();
-    await server.stop();
-    listener.kill();
-    await x.close();
   }
-  const passed = kSteps.length - failed;
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
+  return results;
 }
 
 if (process.env.KALENDRIX_ATSPI_BUS) {
-  main().catch((error) => {
+  // Stopped (its standard input closed by the test that started it, or a
+  // signal), it stops what it started, and the bus then ends as usual.
+  const stop = async () => {
+    await stopAll();
+    process.exit(1);
+  };
+  process.stdin.on('end', stop);
+  process.stdin.resume();
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, stop);
+  main().catch(async (error) => {
     console.error(error);
+    await stopAll();
     process.exit(1);
   });
 } else {
@@ -211,7 +263,7 @@ if (process.env.KALENDRIX_ATSPI_BUS) {
   const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'kalendrix-atspi-'));
   const child = spawn('dbus-run-session', ['--', process.execPath, __filename,
                                            ...process.argv.slice(2)],
-                      {stdio: ['ignore', 'pipe', 'pipe'],
+                      {stdio: ['pipe', 'pipe', 'pipe'],
                        env: {...process.env, KALENDRIX_ATSPI_BUS: '1',
                              XDG_RUNTIME_DIR: runtime}});
   const kBusNote = /^(dbus-daemon\[\d+\]|SpiRegistry daemon is running)/;
@@ -221,6 +273,11 @@ if (process.env.KALENDRIX_ATSPI_BUS) {
   readline.createInterface({input: child.stderr}).on('line', (line) => {
     if (!kBusNote.test(line)) console.error(line);
   });
+  // A stop of the test (a time limit, Ctrl-C) stops the run on the bus
+  // through its standard input; the bus itself ends when that run ends.
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.on(signal, () => child.stdin.end());
+  }
   child.on('close', (code) => {
     fs.rmSync(runtime, {recursive: true, force: true});
     process.exit(code === null ? 1 : code);
