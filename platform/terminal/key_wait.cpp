@@ -14,17 +14,14 @@ namespace {
 // How long the start of a key sequence is held for its end.
 constexpr int kHeldKeyMs = 30;
 
-int ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - since)
-                              .count());
-}
-
 }  // namespace
 
 KeyWait::KeyWait(std::function<void()> update,
-                 std::function<void(int error)> lost)
-    : update_(std::move(update)), lost_(std::move(lost)) {}
+                 std::function<void(int error)> lost,
+                 std::function<Clock::time_point()> now)
+    : update_(std::move(update)),
+      lost_(std::move(lost)),
+      now_(std::move(now)) {}
 
 void KeyWait::Open(int keyboard_fd, std::uint8_t erase_byte,
                    TerminalCharset charset) {
@@ -37,7 +34,7 @@ bool KeyWait::ReadKeyboard() {
   const ssize_t n = read(keyboard_fd_, buffer, sizeof buffer);
   if (n > 0) {
     decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    last_input_ = Clock::now();
+    last_input_ = now_();
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -47,13 +44,19 @@ bool KeyWait::ReadKeyboard() {
   throw ProcessEnd{0, true};
 }
 
+int KeyWait::MsSinceLastInput() const {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              now_() - last_input_)
+                              .count());
+}
+
 int KeyWait::HeldKeyWaitMs() const {
   if (!decoder_.Incomplete()) return -1;
-  return std::max(0, kHeldKeyMs - ElapsedMs(last_input_));
+  return std::max(0, kHeldKeyMs - MsSinceLastInput());
 }
 
 void KeyWait::TimeOutHeldKey() {
-  if (decoder_.Incomplete() && ElapsedMs(last_input_) >= kHeldKeyMs) {
+  if (decoder_.Incomplete() && MsSinceLastInput() >= kHeldKeyMs) {
     decoder_.Timeout();
   }
 }
@@ -95,7 +98,9 @@ void KeyWait::WaitForKey() {
         ReadKeyboard();
         break;
       case Wake::kTimeout:
-        decoder_.Timeout();
+        // The hold is over only by the clock: a wait that ended early
+        // waits again for the rest.
+        TimeOutHeldKey();
         break;
       case Wake::kEvent:
         update_();

@@ -16,10 +16,14 @@ namespace kalendrix {
 
 class KeyWait {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // `update` brings the display up to date; `lost` hears that the keyboard's
   // terminal has gone away (hung up: 0, or the read's error number) just
-  // before the run ends.
-  KeyWait(std::function<void()> update, std::function<void(int error)> lost);
+  // before the run ends. `now` is the clock the hold for the end of a key is
+  // measured by: the steady clock, or one a test moves by hand.
+  KeyWait(std::function<void()> update, std::function<void(int error)> lost,
+          std::function<Clock::time_point()> now = Clock::now);
   KeyWait(const KeyWait&) = delete;
   KeyWait& operator=(const KeyWait&) = delete;
 
@@ -47,8 +51,6 @@ class KeyWait {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // Reads what the keyboard has now into the decoder; false when nothing
   // was there.
   bool ReadKeyboard();
@@ -56,9 +58,11 @@ class KeyWait {
   void TimeOutHeldKey();
   // How long the start of a held key may still wait; -1 when none is held.
   int HeldKeyWaitMs() const;
+  int MsSinceLastInput() const;
 
   std::function<void()> update_;
   std::function<void(int error)> lost_;
+  std::function<Clock::time_point()> now_;
   int keyboard_fd_ = -1;
   int wake_fd_ = -1;
   KeyDecoder decoder_;

@@ -48,29 +48,58 @@ TEST_F(KeyWaitTest, ALoneEscIsTheEscKeyAfterAShortWait) {
   EXPECT_LT(waited, milliseconds(5000));
 }
 
-TEST_F(KeyWaitTest, TheRestOfAKeyWithinTheWaitCompletesIt) {
-  // The rest comes 5 ms after the start, well within the 30 ms hold; a run
-  // in which a loaded machine delayed it past 20 ms says nothing of the
-  // rule and is made again.
-  for (int attempt = 0; attempt < 50; ++attempt) {
+// The hold for the end of a key, timed by a clock the test moves: the rest
+// of the key is in the pipe before each look, so no thread and no sleep
+// decides the outcome.
+class KeyWaitHoldTest : public KeyWaitTest {
+ protected:
+  KeyWait held_{[] {}, [](int) {}, [this] { return now_; }};
+  Clock::time_point now_{};
+};
+
+TEST_F(KeyWaitHoldTest, TheRestWithinTheHoldCompletesTheKeyAndLaterDoesNot) {
+  struct Case {
+    int rest_after_ms;
+    std::vector<Keystroke> keys;
+  };
+  const Keystroke up{0, 0x48}, alt_bracket{0, 0x1A}, a{'A', 0x1E};
+  for (const Case& c : std::vector<Case>{{0, {up}},
+                                         {29, {up}},
+                                         {30, {alt_bracket, a}},
+                                         {500, {alt_bracket, a}}}) {
+    SCOPED_TRACE(c.rest_after_ms);
+    held_.Open(fds_[0], 0x7F);
     Type("\x1b[");
-    const Clock::time_point start = Clock::now();
-    Clock::time_point sent;
-    std::thread rest([&] {
-      std::this_thread::sleep_for(milliseconds(5));
-      sent = Clock::now();
-      Type("A");
-    });
-    const Keystroke key = wait_.ReadKey();
-    rest.join();
-    if (sent - start < milliseconds(20)) {
-      EXPECT_EQ(key, (Keystroke{0, 0x48}));
-      EXPECT_FALSE(wait_.KeyWaiting());
-      return;
+    // One look reads the start of the key and holds it.
+    ASSERT_FALSE(held_.KeyWaiting());
+    now_ += milliseconds(c.rest_after_ms);
+    // Once the hold is over, the start is a key of its own even before the
+    // rest comes.
+    EXPECT_EQ(held_.KeyWaiting(), c.rest_after_ms >= 30);
+    Type("A");
+    std::vector<Keystroke> keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      keys.push_back(held_.ReadKey());
     }
-    wait_.DiscardTypeAhead();
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_FALSE(held_.KeyWaiting());
   }
-  FAIL() << "the rest never came within 20 ms";
+}
+
+TEST_F(KeyWaitHoldTest, AWaitForTheRestEndsOnlyWhenTheHoldIsOver) {
+  // The clock stands still: however long the waits take on a slow machine,
+  // the hold is not over, so the rest still completes the key.
+  held_.Open(fds_[0], 0x7F);
+  Type("\x1b[");
+  ASSERT_FALSE(held_.KeyWaiting());
+  now_ += milliseconds(29);
+  std::thread rest([this] {
+    std::this_thread::sleep_for(milliseconds(100));
+    Type("A");
+  });
+  const Keystroke key = held_.ReadKey();
+  rest.join();
+  EXPECT_EQ(key, (Keystroke{0, 0x48}));
 }
 
 TEST_F(KeyWaitTest, TheDisplayIsUpdatedBeforeWaitingNotForOneLook) {
