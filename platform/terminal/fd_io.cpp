@@ -25,6 +25,12 @@ Wake WaitReadable(int fd, int wake_fd, int timeout_ms) {
   return fds[0].revents != 0 ? Wake::kInput : Wake::kEvent;
 }
 
+bool HungUp(int fd) {
+  if (fd < 0) return false;
+  pollfd look = {fd, 0, 0};
+  return poll(&look, 1, 0) == 1 && (look.revents & POLLHUP) != 0;
+}
+
 void TakeStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

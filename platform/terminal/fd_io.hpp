@@ -15,6 +15,10 @@ enum class Wake { kInput, kTimeout, kEvent };
 // -1 for none; what `wake_fd` holds is drained.
 Wake WaitReadable(int fd, int wake_fd, int timeout_ms);
 
+// Whether the terminal on `fd` has hung up (its reads see the end, its
+// writes fail with EIO); false for -1.
+bool HungUp(int fd);
+
 // Opens /dev/null on each of descriptors 0-2 that is closed, so that no
 // descriptor the process opens later becomes a standard stream by chance.
 // A closed standard input reads as empty; a closed standard output or error

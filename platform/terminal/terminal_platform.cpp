@@ -214,6 +214,12 @@ bool TerminalPlatform::CursorColourSettable() const {
 }
 
 void TerminalPlatform::TerminalLost(int error) {
+  // A hangup shows as the end of the keyboard's input or as a write that
+  // fails with EIO, whichever the program tried first: it is the same loss
+  // and is told the same way.
+  if (error == EIO && (HungUp(tty_.keyboard_fd()) || HungUp(display_fd_))) {
+    error = 0;
+  }
   ConsoleFailed(error == 0 ? std::string("lost the terminal: it hung up")
                            : "lost the terminal: " + ErrorText(error));
 }

@@ -411,6 +411,19 @@ TEST_F(TerminalPlatformTest, AGoneTerminalEndsTheRun) {
   TerminalPlatform platform(slave(), slave(), kEnvironment);
   pty_.CloseMaster();
   EXPECT_THROW(platform.ReadKey(), ProcessEnd);
+  EXPECT_EQ(platform.StreamFault(), "lost the terminal: it hung up");
+}
+
+TEST_F(TerminalPlatformTest, AHangupSeenByADrawIsToldAsAHangup) {
+  // The write to the hung-up terminal fails with EIO before any read sees
+  // the end: the loss is the same.
+  TerminalPlatform platform(slave(), slave(), kEnvironment);
+  pty_.CloseMaster();
+  try {
+    DrawACell(platform, kCursorUnderline);
+  } catch (const ProcessEnd&) {
+  }
+  EXPECT_EQ(platform.StreamFault(), "lost the terminal: it hung up");
 }
 
 TEST_F(TerminalPlatformTest, RedirectedInputIsReadInBlocksAfterAnUpdate) {
