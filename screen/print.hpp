@@ -38,7 +38,11 @@ inline constexpr int kPrintZoneWidth = 14;
 // column 1 is written as it is.
 template <typename Line>
 constexpr bool MovesToNextLine(const Line& line, int length) {
-  return length > line.width() - line.column() + 1 && line.column() > 1;
+  // Most items fit: that test alone decides them, with one branch.
+  if (length <= line.width() - line.column() + 1) [[likely]] {
+    return false;
+  }
+  return line.column() > 1;
 }
 
 // Before an item of `length` bytes.
@@ -60,8 +64,12 @@ constexpr void EndItem(Line& line, PrintSeparator separator) {
       break;
   }
   // A zone is entered only when all its columns lie on the line.
+  // The column is never below 1, so the zone's remainder is taken unsigned,
+  // which is cheaper than a signed one.
   const int column = line.column();
-  const int spaces = kPrintZoneWidth - (column - 1) % kPrintZoneWidth;
+  const int spaces =
+      kPrintZoneWidth - static_cast<int>(static_cast<unsigned>(column - 1) %
+                                         unsigned{kPrintZoneWidth});
   if (column + spaces + kPrintZoneWidth - 1 <= line.width()) {
     line.Blanks(spaces);
   } else if (column > 1) {
