@@ -417,8 +417,9 @@ class Printer {
  private:
   template <bool kRedirected>
   void PrintItems(std::span<const PrintItem> items);
+  // Composed inside Print<kList>, so that a constant list costs one call.
   template <const PrintTemplate& kList, bool kRedirected, typename... Numbers>
-  void PrintConstant(Numbers... numbers);
+  [[gnu::always_inline]] void PrintConstant(Numbers... numbers);
   template <bool kRedirected>
   LineComposer<kRedirected> Composer(
       typename LineComposer<kRedirected>::Buffer& buffer) {
@@ -451,7 +452,7 @@ void Printer::Print(Numbers... numbers) {
 }
 
 template <const PrintTemplate& kList, bool kRedirected, typename... Numbers>
-void Printer::PrintConstant(Numbers... numbers) {
+[[gnu::always_inline]] inline void Printer::PrintConstant(Numbers... numbers) {
   using Line = LineComposer<kRedirected>;
   // The room of all the items, reserved at once.
   constexpr std::size_t kRoom = [] {
