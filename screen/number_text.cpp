@@ -299,8 +299,19 @@ int LongTextLength(std::int32_t v) { return 1 + DecimalLength(Magnitude(v)); }
 
 void WriteLongText(std::int32_t v, std::span<char> out) {
   out[0] = v < 0 ? '-' : ' ';
-  PutDigits(Magnitude(v), static_cast<int>(out.size()) - 1,
-            out.data() + out.size());
+  // The text is as long as the digits, so they are written from the last
+  // on until the value is spent, two at a time.
+  std::uint32_t value = Magnitude(v);
+  char* end = out.data() + out.size();
+  for (; value >= 100; value /= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (value % 100)], 2);
+  }
+  if (value >= 10) {
+    std::memcpy(end - 2, &kDigitPairs[2 * value], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + value);
+  }
 }
 
 NumberText FormatLong(std::int32_t v) {
