@@ -30,7 +30,8 @@ enum class PrintSeparator : std::uint8_t { NextZone, Adjoin, EndLine };
 inline constexpr int kPrintZoneWidth = 14;
 
 // The print rules, the one place they are spelled out, for any writer of a
-// line: `line` has column(), the next column from 1, width(), LineEnd(),
+// line: `line` has column(), the next column from 1, rest(), the columns
+// left on the line from there (negative past its end), width(), LineEnd(),
 // which leaves column 1, and Blanks(count).
 
 // Whether an item of `length` bytes moves to the next line: one that does
@@ -39,9 +40,8 @@ inline constexpr int kPrintZoneWidth = 14;
 template <typename Line>
 constexpr bool MovesToNextLine(const Line& line, int length) {
   // Most items fit: that test alone decides them, with one branch.
-  if (length <= line.width() - line.column() + 1) [[likely]] {
+  if (length <= line.rest()) [[likely]]
     return false;
-  }
   return line.column() > 1;
 }
 
@@ -67,10 +67,11 @@ constexpr void EndItem(Line& line, PrintSeparator separator) {
   // The column is never below 1, so the zone's remainder is taken unsigned,
   // which is cheaper than a signed one.
   const int column = line.column();
+  const int rest = line.rest();
   const int spaces =
       kPrintZoneWidth - static_cast<int>(static_cast<unsigned>(column - 1) %
                                          unsigned{kPrintZoneWidth});
-  if (column + spaces + kPrintZoneWidth - 1 <= line.width()) {
+  if (rest - spaces >= kPrintZoneWidth) {
     line.Blanks(spaces);
   } else if (column > 1) {
     line.LineEnd();
@@ -254,7 +255,7 @@ class LineComposer {
         output_(output),
         buffer_(buffer.data()),
         width_(screen.width()),
-        column_(column) {
+        rest_(width_ + 1 - column) {
     if constexpr (kRedirected) {
       // The rest of the output block, whatever its size: the first Reserve
       // asks for more only when it is too small.
@@ -287,7 +288,7 @@ class LineComposer {
     } else if (!text.empty()) {
       std::memcpy(out_, text.data(), text.size());
       out_ += text.size();
-      column_ += length;
+      rest_ -= length;
     }
     EndItem(separator);
   }
@@ -306,24 +307,25 @@ class LineComposer {
       LineEnd();
     }
     out_ += length;
-    column_ += length;
+    rest_ -= length;
     EndItem(separator);
   }
 
   // The line as the print rules see it.
-  int column() const { return column_; }
+  int column() const { return width_ + 1 - rest_; }
+  int rest() const { return rest_; }
   int width() const { return width_; }
   [[gnu::always_inline]] void LineEnd() {
     out_[0] = '\r';
     if constexpr (kRedirected) out_[1] = '\n';
     out_ += kRedirected ? 2 : 1;
-    column_ = 1;
+    rest_ = width_;
   }
   [[gnu::always_inline]] void Blanks(int count) {
     // A zone's blanks are fewer than its width, which the room holds.
     std::memset(out_, ' ', kPrintZoneWidth);
     out_ += count;
-    column_ += count;
+    rest_ -= count;
   }
 
   // Hands on what is written; the column it leaves.
@@ -336,7 +338,7 @@ class LineComposer {
             room_.out, static_cast<std::size_t>(out_ - room_.out)));
       }
     }
-    return column_;
+    return column();
   }
 
  private:
@@ -345,14 +347,14 @@ class LineComposer {
     if constexpr (!kRedirected) {
       ShowOnScreen(screen_, buffer_, out_);
       out_ = buffer_;
-      column_ = screen_.cursor_column();
+      rest_ = width_ + 1 - screen_.cursor_column();
     }
   }
 
   // What was written before a long text, then the text itself; what
   // follows it goes to the composer's buffer.
   void PlaceLongText(std::string_view text) {
-    column_ += static_cast<int>(text.size());
+    rest_ -= static_cast<int>(text.size());
     if constexpr (kRedirected) {
       room_ = NextRedirectedRoom(output_, room_, out_, 0, buffer_, 0);
       output_.Write(text);
@@ -362,7 +364,7 @@ class LineComposer {
       ShowOnScreen(screen_, buffer_, out_);
       ShowOnScreen(screen_, text.data(), text.data() + text.size());
       out_ = buffer_;
-      column_ = screen_.cursor_column();
+      rest_ = width_ + 1 - screen_.cursor_column();
     }
   }
 
@@ -370,7 +372,9 @@ class LineComposer {
   BlockWriter& output_;
   char* const buffer_;
   const int width_;
-  int column_;
+  // The columns left on the line, which the print rules test an item's
+  // length against; the column is the width's end less them.
+  int rest_;
   ComposerRoom room_;
   char* out_ = room_.out;  // the end of the bytes written
 };
