@@ -89,9 +89,7 @@ test-windows: all
 	cmake $(WINDOWS_OPTIONS) -S . -B $(BUILD_WIN)-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALENDRIX_TESTS=ON \
 	  -DKALENDRIX_LINUX_BINARY=$(CURDIR)/$(BUILD)/kalendrix
 	cmake --build $(BUILD_WIN)-test -j $(JOBS)
-	# Under load Wine now and then fails to start a program at all (no output,
-	# in a few milliseconds); a test that fails is run once more.
-	cd $(BUILD_WIN)-test && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cd $(BUILD_WIN)-test && ctest --output-on-failure -j $(JOBS)
 
 # The browser edition, a static site in $(BUILD_WEB)/site, and the batch
 # edition under node, built by Debian's emscripten. emcc runs Debian's
