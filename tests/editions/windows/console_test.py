@@ -160,6 +160,35 @@ class Failure(Exception):
     pass
 
 
+class NoConsole(Failure):
+    """Wine gave the probe no console: its own buffer reads as nothing,
+    before the program is even started, so the run says nothing of the
+    program."""
+
+
+def check_window(window_id, run_dir, message):
+    """The console window appeared; where it did not because Wine gave the
+    probe no console at all (its state before the program starts reads as
+    an empty buffer), that is told apart as NoConsole."""
+    if window_id:
+        return
+    before = read_dump(os.path.join(run_dir, "before.txt"))
+    if before is not None and before.get("buffer") == "0 0":
+        raise NoConsole(message + " (Wine gave the probe no console)")
+    raise Failure(message)
+
+
+def with_console(run, *args):
+    """Runs one wineconsole case; a case whose probe Wine gave no console
+    (seen now and then on a loaded machine) is said in the log and made
+    once more. Any other failure fails at once."""
+    try:
+        run(*args)
+    except NoConsole as error:
+        print(f"{error}: the case is made once more", flush=True)
+        run(*args)
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -271,7 +300,7 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
             return ids[0].decode() if ids else None
 
         window_id = eventually(window)
-        check(window_id, "the console window did not appear")
+        check_window(window_id, run_dir, "the console window did not appear")
         screen_file = os.path.join(run_dir, "screen.txt")
         after_file = os.path.join(run_dir, "after.txt")
         before = eventually(lambda: read_dump(os.path.join(run_dir,
@@ -430,7 +459,8 @@ def leave_wait_line_in_wineconsole(args, display, work, key):
             return ids[0].decode() if ids else None
 
         window_id = eventually(window)
-        check(window_id, f"{name}: the console window did not appear")
+        check_window(window_id, run_dir,
+                     f"{name}: the console window did not appear")
         screen_file = os.path.join(run_dir, "screen.txt")
         shown = eventually(lambda: (lambda d: d if d and any(
             "Enlarge, or q." in row for row in d["show"]) else None)(
@@ -475,18 +505,17 @@ def wineconsole_test(args, work):
             [],                    # the pause, whose keys are dropped
             ["space"],             # the key wait after the break
         ]
-        run_in_wineconsole(args, display, work, "dialogue", dialogue,
-                           {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
-        run_in_wineconsole(args, display, work, "break",
-                           [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
+        with_console(run_in_wineconsole, args, display, work, "dialogue",
+                     dialogue, {1: (13, 1), 2: (50, 1), 3: (13, 1), 5: (13, 0)})
+        with_console(run_in_wineconsole, args, display, work, "break",
+                     [typed("1,2") + ["ctrl+Pause"], [], ["space"]], {})
         # A window made too small during the run: the waiting line shows
         # while the keys still count. Made larger than the dialogue, the
         # program's buffer goes back to 80x25 and shows the dialogue as it
         # now is.
-        run_in_wineconsole(args, display, work, "exit",
-                           [typed("1,31,2000") + ["Return"], ["shrink"],
-                            typed("3,1,2000") + ["Return"], ["grow"], ["e"]],
-                           {})
+        with_console(run_in_wineconsole, args, display, work, "exit",
+                     [typed("1,31,2000") + ["Return"], ["shrink"],
+                      typed("3,1,2000") + ["Return"], ["grow"], ["e"]], {})
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -496,7 +525,7 @@ def wineconsole_test(args, work):
     xvfb, display = start_xvfb("480x320x24")
     try:
         for key in ("ctrl+Pause", "Escape", "ctrl+c", "q"):
-            leave_wait_line_in_wineconsole(args, display, work, key)
+            with_console(leave_wait_line_in_wineconsole, args, display, work, key)
     finally:
         xvfb.terminate()
         xvfb.wait()
