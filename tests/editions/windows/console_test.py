@@ -335,7 +335,14 @@ def run_in_wineconsole(args, display, work, name, steps, shape_checks):
                 def ended():
                     after = read_dump(after_file)
                     if after is None:
-                        type_keys()
+                        try:
+                            type_keys()
+                        except subprocess.CalledProcessError:
+                            # The window went between the look and the
+                            # keys: the run is ending, and the probe's
+                            # state after it comes next (or the wait's
+                            # deadline fails the case).
+                            pass
                         time.sleep(1)
                     return after
 
