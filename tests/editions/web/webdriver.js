@@ -193,7 +193,8 @@ async function startWebDriver(display, env = {}) {
       gone = true;
       resolve();
     }));
-    // Ready once it answers; gone if another process took the port first.
+    // Ready once it answers; gone if another process was listening on that
+    // number first.
     const ready = (async () => {
       const end = Date.now() + 15000;
       while (!gone && Date.now() < end) {
